@@ -1,0 +1,28 @@
+// CLoginApp: the application object. InitInstance carries out the whole of one run: socket
+// start-up checks, the log-in dialog filled from the settings file, and storing the settings
+// after a successful log-in.
+//
+// The settings members (FindSettingsDir, ReadSettings, WriteSettings, Scramble) live in
+// settings/.
+#pragma once
+
+#include "framework/CString.h"
+#include "framework/CWinApp.h"
+
+class CLoginApp : public CWinApp {
+public:
+    CLoginApp();
+    ~CLoginApp() override;
+
+    BOOL InitInstance() override;
+
+    // Settings file pop3mail.ini (settings/).
+    void FindSettingsDir();
+    BOOL ReadSettings(int& saveFlag, char* email, char* password);
+    BOOL WriteSettings(int saveFlag, const char* email, const char* password);
+    void Scramble(char* text);
+
+    // The directory that holds the settings file, ending in its separator; empty for the
+    // current directory.
+    CString m_settingsDir;
+};

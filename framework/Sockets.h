@@ -1,0 +1,60 @@
+// The socket layer under its classic names (a BSD-style layer with host-name resolution), on top
+// of POSIX sockets. Every call records its error, mapped onto the classic error numbers, as the
+// calling thread's last error, which WSAGetLastError returns.
+#pragma once
+
+#include "AfxTypes.h"
+
+#include <functional>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace winsock {
+
+using SOCKET = int;
+using u_long = unsigned long;
+constexpr SOCKET INVALID_SOCKET = -1;
+constexpr int SOCKET_ERROR = -1;
+constexpr long FIONBIO_CMD = 0x8004667E; // the classic FIONBIO command number
+
+// The error numbers that the program's texts depend on, and the "no data yet" report.
+constexpr int WSAEWOULDBLOCK = 10035;
+constexpr int WSAETIMEDOUT = 10060;
+constexpr int WSAECONNREFUSED = 10061;
+constexpr int WSAHOST_NOT_FOUND = 11001;
+
+struct WSADATA {
+    WORD wVersion;
+    WORD wHighVersion;
+};
+
+// Starts the use of the socket library; 0 on success. Starts and ends are counted.
+int WSAStartup(WORD version, WSADATA* data);
+int WSACleanup();
+int WSAGetLastError();
+void WSASetLastError(int error);
+
+hostent* gethostbyname(const char* name);
+hostent* gethostbyaddr(const void* addr, int length, int type);
+in_addr_t inet_addr(const char* text);
+SOCKET socket(int family, int type, int protocol);
+int bind(SOCKET s, const sockaddr* addr, int length);
+int connect(SOCKET s, const sockaddr* addr, int length);
+int send(SOCKET s, const char* data, int length, int flags);
+int recv(SOCKET s, char* data, int length, int flags);
+int ioctlsocket(SOCKET s, long command, u_long* argument);
+int closesocket(SOCKET s);
+
+// Maps a POSIX errno value onto the classic error numbers (unknown values pass unchanged).
+int MapErrno(int posixError);
+
+namespace testing {
+// Number of started, not yet ended uses of the socket library.
+int ActiveStartups();
+// Decides the outcome of each WSAStartup call (true: succeed). Only tests set it; an empty
+// function restores the normal behaviour, in which starting never fails on POSIX.
+void SetStartupHook(std::function<bool()> hook);
+} // namespace testing
+
+} // namespace winsock

@@ -1,0 +1,2 @@
+// CPop3Connection: implementation to come.
+#include "CPop3Connection.h"

@@ -1,0 +1,69 @@
+// CPop3Connection: one TCP client connection with a line transport (lines end in CR LF) and a
+// wait, with a time limit, for a received line that carries a marker. It knows nothing of POP3
+// beyond that; host, port, commands, marker and time limit come from the caller.
+//
+// Failures are results; the last error text and status stay inside the object for whoever wants
+// them. All storage lives inside the object.
+#pragma once
+
+#include "framework/Sockets.h"
+
+#include <cstddef>
+#include <netinet/in.h>
+
+class CPop3Connection {
+public:
+    static constexpr std::size_t kAreaSize = 64000;
+    static constexpr std::size_t kTextSize = 512;
+
+    CPop3Connection();
+    ~CPop3Connection();
+    CPop3Connection(const CPop3Connection&) = delete;
+    CPop3Connection& operator=(const CPop3Connection&) = delete;
+
+    void Clear();
+    // 0 connected; 20 socket library not started, 1 host unknown, 2 no socket, 3 bind failed,
+    // 5 no address accepted the connection.
+    int Connect(const char* host, int port);
+    // Bytes accepted by the socket layer (the text and CR LF), 0 on failure.
+    int SendLine(const char* text);
+    // 1 when a received line contains `pattern` within `seconds`, else 0.
+    int WaitFor(const char* pattern, int seconds);
+    // Takes the next line (without its CR) into `line`, cut to size - 1 bytes and zero-terminated.
+    // Returns its length; 0 when no line was taken or the line is empty.
+    int ReadLine(char* line, std::size_t size);
+    // One recv into the receive area; the number of bytes received, 0 for none or failure.
+    int Receive();
+    int SetNonBlocking();
+    int SetBlocking();
+    void Close();
+
+    const char* ErrorText() const { return m_errorText; }
+    int Status() const { return m_status; }
+    winsock::SOCKET Socket() const { return m_socket; }
+
+private:
+    bool HasCompleteLine() const;
+    void SetError(const char* first, const char* second = "", const char* third = "");
+
+    sockaddr_in m_addr;
+    hostent* m_host;
+    const char* m_hostName;
+    char m_hostCopy[kTextSize];
+    char m_recvBuf[kAreaSize + 1];
+    char m_sendBuf[kAreaSize];
+    char m_errorText[kTextSize];
+    int m_status;
+    winsock::SOCKET m_socket;
+
+    // Received bytes are counted, so that a NUL from the peer is an ordinary byte.
+    std::size_t m_recvLen;
+    // The rest of a line longer than the caller's buffer is dropped up to its CR.
+    bool m_skipToCr;
+    // A CR was the last byte received: the byte that arrives next is its LF and is dropped.
+    bool m_dropNextByte;
+    // The peer has closed its side: no data can come any more.
+    bool m_peerClosed;
+    // Whether Connect started a use of the socket library that Close must end.
+    bool m_libraryStarted;
+};
