@@ -1,0 +1,21 @@
+#include "KeyStore.h"
+
+#include "KeyringKey.h"
+
+bool KeyStore::KeyForSealing(SecretKey& key, KeyHome& home) const {
+    if (m_useKeyring && FindOrCreateKeyringKey(key)) {
+        home = KeyHome::Keyring;
+        return true;
+    }
+    if (m_keyFile.LoadOrCreate(key)) {
+        home = KeyHome::KeyFile;
+        return true;
+    }
+    return false;
+}
+
+bool KeyStore::FindKey(KeyHome home, SecretKey& key) const {
+    if (home == KeyHome::Keyring)
+        return m_useKeyring && FindKeyringKey(key);
+    return m_keyFile.Load(key) == KeyFile::Status::Loaded;
+}

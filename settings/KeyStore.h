@@ -1,0 +1,27 @@
+// The per-user key that seals the stored password, and where it lives: in the Secret Service
+// where one answers, else in the key file.
+#pragma once
+
+#include "KeyFile.h"
+#include "Secrets.h"
+
+enum class KeyHome { Keyring, KeyFile };
+
+class KeyStore {
+public:
+    // The current user's keys: the Secret Service on the session bus, then the key file below
+    // the data home.
+    static KeyStore ForCurrentUser() { return KeyStore(true, KeyFile::ForCurrentUser()); }
+    KeyStore(bool useKeyring, KeyFile keyFile) : m_useKeyring(useKeyring), m_keyFile(keyFile) {}
+
+    // A key to seal with, and its home: the Secret Service's, made there on first use; where the
+    // service does not answer or refuses (a locked collection, say), the key file's, made on
+    // first use. False when neither gives a key.
+    bool KeyForSealing(SecretKey& key, KeyHome& home) const;
+    // The existing key of `home`; none is ever made here.
+    bool FindKey(KeyHome home, SecretKey& key) const;
+
+private:
+    bool m_useKeyring;
+    KeyFile m_keyFile;
+};

@@ -1,0 +1,27 @@
+// The protected form of the stored password: one word of printable 7-bit characters without
+// whitespace. The word is a prefix that names the key's home, "k1:" for the key in the Secret
+// Service and "f1:" for the key file, followed by the URL-safe base64 alphabet (no padding) of a
+// random nonce and the password sealed with that key and nonce (libsodium's crypto_secretbox:
+// XSalsa20 and Poly1305, so that a changed word or another key is detected rather than read).
+#pragma once
+
+#include "KeyStore.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class PasswordSeal {
+public:
+    explicit PasswordSeal(const KeyStore& keys) : m_keys(keys) {}
+
+    // The word for the non-empty `password`. False, with `word` empty, when no key can be had.
+    bool Seal(std::string_view password, std::string& word) const;
+    // The password that `word` seals, into `out` (room for `outSize` bytes, a terminator
+    // included). False, with `out` untouched, when the word is no sealed word, its key cannot be
+    // had, it was sealed with another key or changed, or its password does not fit.
+    bool Unseal(std::string_view word, char* out, std::size_t outSize) const;
+
+private:
+    const KeyStore& m_keys;
+};

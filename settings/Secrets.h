@@ -1,0 +1,27 @@
+// Secret bytes (keys, passwords) and their wiping: every temporary copy of a secret is zeroed
+// before its memory is given back.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+// Zeroes `size` bytes at `data` in a way the compiler does not optimise away.
+void WipeBytes(void* data, std::size_t size);
+// Zeroes the whole capacity of `text` and empties it.
+void WipeString(std::string& text);
+
+// Initialises libsodium once per process; false when it cannot be used.
+bool SodiumReady();
+
+// The 32-byte key that seals the stored password; zeroed when it goes.
+struct SecretKey {
+    static constexpr std::size_t kSize = 32;
+
+    SecretKey() = default;
+    SecretKey(const SecretKey&) = delete;
+    SecretKey& operator=(const SecretKey&) = delete;
+    ~SecretKey() { WipeBytes(bytes.data(), bytes.size()); }
+
+    std::array<unsigned char, kSize> bytes{};
+};

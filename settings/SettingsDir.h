@@ -1,0 +1,26 @@
+// Where the settings file lives. USERPROFILE, then windir, are honoured as they stand, with '/'
+// appended as the separator (also when the value already ends in one). Where neither is set,
+// which is the normal case on Linux, the settings directory is $XDG_CONFIG_HOME/brevikon/ (by
+// default ~/.config/brevikon/), made with mode 0700 on the first write. Only where no home is
+// known does the directory stay empty: the bare file name in the current directory.
+#pragma once
+
+#include <string>
+
+struct SettingsLocation {
+    // The directory text, ending in '/'; empty for the current directory.
+    std::string dir;
+    // Whether writing may create the directory (the per-user configuration directory only).
+    bool createOnWrite = false;
+};
+
+// The location that the environment gives now.
+SettingsLocation LocateSettings();
+
+// Whether `dir` can hold the settings file: its path must fit 512 bytes with the file name and a
+// terminator, and it holds no NUL byte.
+bool IsUsableSettingsDir(const std::string& dir);
+
+// Whether writing may create `dir`: true only for the directory that FindSettingsDir last chose
+// from the per-user configuration directory.
+bool MayCreateSettingsDir(const std::string& dir);
