@@ -55,6 +55,10 @@ int ActiveStartups();
 // Decides the outcome of each WSAStartup call (true: succeed). Only tests set it; an empty
 // function restores the normal behaviour, in which starting never fails on POSIX.
 void SetStartupHook(std::function<bool()> hook);
+// Answers gethostbyname in place of the system's resolver, for host entries that no resolver
+// gives on demand (several addresses, another address type). A null entry counts as "host not
+// found". Only tests set it; an empty function restores the normal lookup.
+void SetNameLookupHook(std::function<hostent*(const char* name)> hook);
 } // namespace testing
 
 } // namespace winsock

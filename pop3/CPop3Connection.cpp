@@ -1,2 +1,293 @@
-// CPop3Connection: implementation to come.
+// CPop3Connection: the TCP connection, its line transport and the reply wait.
 #include "CPop3Connection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+
+namespace {
+
+constexpr char kTimeoutText[] = "WaitFor: Timeout!";
+
+// Takes `count` bytes (at most all of them) off the front of an area that holds `length` bytes
+// followed by a terminator; the rest and the terminator move to the front.
+void TakeFront(char* area, std::size_t& length, std::size_t count) {
+    count = std::min(count, length);
+    std::memmove(area, area + count, length - count + 1);
+    length -= count;
+}
+
+const char* FindCr(const char* bytes, std::size_t length) {
+    return static_cast<const char*>(std::memchr(bytes, '\r', length));
+}
+
+} // namespace
+
+CPop3Connection::CPop3Connection()
+    : m_addr{}, m_host(nullptr), m_recvLen(0), m_skipToCr(false), m_dropNextByte(false),
+      m_peerClosed(false), m_libraryStarted(false) {
+    m_hostCopy[0] = '\0';
+    Clear();
+}
+
+CPop3Connection::~CPop3Connection() {
+    Close();
+}
+
+void CPop3Connection::Clear() {
+    m_socket = winsock::INVALID_SOCKET;
+    m_hostName = nullptr;
+    m_errorText[0] = '\0';
+    m_status = 0;
+    m_recvBuf[0] = '\0';
+    m_recvLen = 0;
+    m_skipToCr = false;
+    m_dropNextByte = false;
+    m_peerClosed = false;
+}
+
+int CPop3Connection::Connect(const char* host, int port) {
+    // A second Connect starts afresh: what the first one opened ends here.
+    if (m_socket != winsock::INVALID_SOCKET || m_libraryStarted) {
+        Close();
+        Clear();
+    }
+    std::snprintf(m_hostCopy, sizeof m_hostCopy, "%s", host ? host : "");
+    m_hostName = m_hostCopy;
+
+    winsock::WSADATA data;
+    if (winsock::WSAStartup(0x0101, &data) != 0) {
+        SetError("ERROR: Failed to initialized WINSOCK.DLL 1.1");
+        return 20;
+    }
+    m_libraryStarted = true;
+
+    // A text that begins with a digit is a dotted address and is looked up in reverse.
+    if (m_hostCopy[0] >= '0' && m_hostCopy[0] <= '9') {
+        const in_addr_t address = winsock::inet_addr(m_hostCopy);
+        m_host = winsock::gethostbyaddr(&address, sizeof address, AF_INET);
+    } else {
+        m_host = winsock::gethostbyname(m_hostCopy);
+    }
+    if (!m_host) {
+        m_status = 1;
+        const bool unknown = winsock::WSAGetLastError() == winsock::WSAHOST_NOT_FOUND;
+        SetError("ERROR getting host information for ", m_hostCopy,
+                 unknown ? " - unknown Host!" : "");
+        return 1;
+    }
+    if (m_host->h_name)
+        m_hostName = m_host->h_name;
+
+    // Creates the socket and binds it to any local address; 0, or the result of the failure.
+    const auto openSocket = [this]() -> int {
+        m_socket = winsock::socket(m_host->h_addrtype, SOCK_STREAM, 0);
+        if (m_socket < 0) {
+            m_status = m_socket;
+            m_socket = winsock::INVALID_SOCKET;
+            SetError("Can't initialize Socket");
+            return 2;
+        }
+        std::memset(&m_addr, 0, sizeof m_addr);
+        m_addr.sin_family = static_cast<sa_family_t>(m_host->h_addrtype);
+        if (winsock::bind(m_socket, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) <
+            0) {
+            m_status = -1;
+            SetError("Can't bind");
+            return 3;
+        }
+        return 0;
+    };
+    if (const int failed = openSocket())
+        return failed;
+
+    const std::size_t addressLength =
+        std::min(static_cast<std::size_t>(std::max(m_host->h_length, 0)), sizeof m_addr.sin_addr);
+    char* const* addresses = m_host->h_addr_list;
+    for (std::size_t i = 0; addresses && addresses[i]; ++i) {
+        // Each further address gets a fresh socket: one whose connect failed is not used again.
+        if (i > 0) {
+            winsock::closesocket(m_socket);
+            m_socket = winsock::INVALID_SOCKET;
+            if (const int failed = openSocket())
+                return failed;
+        }
+        std::memcpy(&m_addr.sin_addr, addresses[i], addressLength);
+        m_addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (winsock::connect(m_socket, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) ==
+            0) {
+            m_status = 0;
+            return 0;
+        }
+    }
+    const int error = winsock::WSAGetLastError();
+    m_status = -1;
+    const char* reason = error == winsock::WSAETIMEDOUT      ? " time out!"
+                         : error == winsock::WSAECONNREFUSED ? " connection refused!"
+                                                             : "";
+    SetError("Can't connect ", m_hostName, reason);
+    return 5;
+}
+
+int CPop3Connection::SendLine(const char* text) {
+    if (!text)
+        return 0;
+    const std::size_t length = std::strlen(text);
+    if (length + 3 > kAreaSize)
+        return 0;
+    std::memcpy(m_sendBuf, text, length);
+    std::memcpy(m_sendBuf + length, "\r\n", 3);
+    // One send: a partial result is what the socket layer took, and it is not followed up.
+    const int sent = winsock::send(m_socket, m_sendBuf, static_cast<int>(length + 2), 0);
+    if (sent < 0) {
+        m_status = sent;
+        return 0;
+    }
+    return sent;
+}
+
+int CPop3Connection::WaitFor(const char* pattern, int seconds) {
+    using Clock = std::chrono::steady_clock;
+    char line[kTextSize] = {};
+    const char* marker = pattern ? pattern : "";
+    const std::size_t markerLength = std::strlen(marker);
+
+    SetNonBlocking();
+    bool found = false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(seconds, 0) * 1000LL);
+    for (;;) {
+        if (!HasCompleteLine() && !m_peerClosed && m_socket != winsock::INVALID_SOCKET) {
+            // Sleep until data arrives or the deadline passes.
+            const auto remaining =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd watched{m_socket, POLLIN, 0};
+            ::poll(&watched, 1, static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
+        }
+        const int length = ReadLine(line, sizeof line);
+        if (length > 0 && memmem(line, static_cast<std::size_t>(length), marker, markerLength)) {
+            found = true;
+            break;
+        }
+        // No more data can come, and none that is held makes a line.
+        if (m_peerClosed && !HasCompleteLine())
+            break;
+        if (Clock::now() >= deadline)
+            break;
+    }
+    if (!found)
+        SetError(kTimeoutText);
+    SetBlocking();
+    return found ? 1 : 0;
+}
+
+int CPop3Connection::ReadLine(char* line, std::size_t size) {
+    if (!line || size == 0)
+        return 0;
+    line[0] = '\0';
+
+    // Takes the bytes up to the CR at `cr`, the CR and the byte behind it (its LF, whatever it
+    // is) out of the area; a byte behind it that has not arrived yet goes when it comes.
+    const auto takeThroughCr = [this](std::size_t cr) {
+        if (cr + 1 == m_recvLen)
+            m_dropNextByte = true;
+        TakeFront(m_recvBuf, m_recvLen, cr + 2);
+    };
+    // The rest of a line that was cut goes, up to and including its end.
+    const auto dropCutRest = [&] {
+        if (!m_skipToCr)
+            return;
+        if (const char* cr = FindCr(m_recvBuf, m_recvLen)) {
+            m_skipToCr = false;
+            takeThroughCr(static_cast<std::size_t>(cr - m_recvBuf));
+        } else {
+            TakeFront(m_recvBuf, m_recvLen, m_recvLen);
+        }
+    };
+
+    dropCutRest();
+    if (!HasCompleteLine()) {
+        Receive();
+        dropCutRest();
+    }
+    const char* cr = FindCr(m_recvBuf, m_recvLen);
+    if (!cr && m_recvLen < kAreaSize)
+        return 0; // the line's end has not come yet; its bytes wait for the next receive
+
+    // A line, or a full area without a CR, which is taken as a line too long to hold.
+    const std::size_t lineLength = cr ? static_cast<std::size_t>(cr - m_recvBuf) : m_recvLen;
+    const std::size_t copied = std::min(lineLength, size - 1);
+    std::memcpy(line, m_recvBuf, copied);
+    line[copied] = '\0';
+    if (cr) {
+        takeThroughCr(lineLength);
+    } else {
+        TakeFront(m_recvBuf, m_recvLen, m_recvLen);
+        m_skipToCr = true;
+    }
+    return static_cast<int>(copied);
+}
+
+int CPop3Connection::Receive() {
+    const std::size_t room = kAreaSize - m_recvLen;
+    if (room == 0)
+        return 0; // the held bytes have to be taken first
+    char* const end = m_recvBuf + m_recvLen;
+    const int received = winsock::recv(m_socket, end, static_cast<int>(room), 0);
+    if (received < 0) {
+        m_status = received;
+        // Anything but "no data yet" means that the connection is gone for good.
+        if (winsock::WSAGetLastError() != winsock::WSAEWOULDBLOCK)
+            m_peerClosed = true;
+        return 0;
+    }
+    m_status = 0;
+    std::size_t kept = static_cast<std::size_t>(received);
+    if (received == 0) {
+        m_peerClosed = true;
+    } else if (m_dropNextByte) {
+        std::memmove(end, end + 1, kept - 1);
+        --kept;
+        m_dropNextByte = false;
+    }
+    m_recvLen += kept;
+    m_recvBuf[m_recvLen] = '\0';
+    return received;
+}
+
+int CPop3Connection::SetNonBlocking() {
+    winsock::u_long nonBlocking = 1;
+    return winsock::ioctlsocket(m_socket, winsock::FIONBIO_CMD, &nonBlocking);
+}
+
+int CPop3Connection::SetBlocking() {
+    winsock::u_long nonBlocking = 0;
+    return winsock::ioctlsocket(m_socket, winsock::FIONBIO_CMD, &nonBlocking);
+}
+
+void CPop3Connection::Close() {
+    if (m_socket != winsock::INVALID_SOCKET) {
+        winsock::closesocket(m_socket);
+        m_socket = winsock::INVALID_SOCKET;
+    }
+    if (m_libraryStarted) {
+        winsock::WSACleanup();
+        m_libraryStarted = false;
+    }
+}
+
+// A line can be taken without receiving: a CR is held, or the area is full.
+bool CPop3Connection::HasCompleteLine() const {
+    return m_recvLen == kAreaSize || FindCr(m_recvBuf, m_recvLen) != nullptr;
+}
+
+// Joins the parts into the error text, cut to what the text holds.
+void CPop3Connection::SetError(const char* first, const char* second, const char* third) {
+    std::size_t used = 0;
+    for (const char* part : {first, second, third})
+        for (; *part && used + 1 < sizeof m_errorText; ++part)
+            m_errorText[used++] = *part;
+    m_errorText[used] = '\0';
+}

@@ -1,0 +1,271 @@
+// The socket layer on POSIX. Each call leaves its error, mapped onto the classic numbers, as the
+// calling thread's last error (0 when it succeeded). Host lookups use the re-entrant resolver
+// calls with storage of the calling thread, so an entry stays valid until that thread's next
+// lookup.
+#include "Sockets.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace winsock {
+namespace {
+
+// The classic numbers of the lookup failures and of errors without a POSIX counterpart here.
+constexpr int WSAEFAULT = 10014;
+constexpr int WSAEINVAL = 10022;
+constexpr int WSAENOBUFS = 10055;
+constexpr int WSASYSNOTREADY = 10091;
+constexpr int WSANOTINITIALISED = 10093;
+constexpr int WSATRY_AGAIN = 11002;
+constexpr int WSANO_RECOVERY = 11003;
+constexpr int WSANO_DATA = 11004;
+
+thread_local int t_lastError = 0;
+
+std::atomic<int> g_activeStartups{0};
+std::mutex g_hookMutex;
+std::function<bool()> g_startupHook;
+std::function<hostent*(const char*)> g_nameLookupHook;
+
+// Records the outcome of a call: `result` on success, the mapped errno otherwise.
+int Record(int result) {
+    t_lastError = result < 0 ? MapErrno(errno) : 0;
+    return result;
+}
+
+int MapLookupError(int hostError, int callResult) {
+    switch (hostError) {
+    case HOST_NOT_FOUND:
+        return WSAHOST_NOT_FOUND;
+    case TRY_AGAIN:
+        return WSATRY_AGAIN;
+    case NO_RECOVERY:
+        return WSANO_RECOVERY;
+    case NO_DATA:
+        return WSANO_DATA;
+    default: // NETDB_INTERNAL: the reason is in the call's result
+        return callResult == ERANGE ? WSAENOBUFS : MapErrno(callResult ? callResult : errno);
+    }
+}
+
+// Storage of the calling thread for the entry of its last lookup. The buffer grows when an
+// entry does not fit, up to a limit no real entry reaches.
+struct LookupStorage {
+    hostent entry{};
+    std::vector<char> buffer = std::vector<char>(4096);
+};
+thread_local LookupStorage t_lookup;
+constexpr std::size_t kMaxLookupBuffer = 1 << 20;
+
+template <typename Lookup> hostent* RunLookup(Lookup lookup) {
+    hostent* found = nullptr;
+    int hostError = 0;
+    int result = 0;
+    for (;;) {
+        result = lookup(&t_lookup.entry, t_lookup.buffer.data(), t_lookup.buffer.size(), &found,
+                        &hostError);
+        if (result != ERANGE || t_lookup.buffer.size() >= kMaxLookupBuffer)
+            break;
+        t_lookup.buffer.resize(t_lookup.buffer.size() * 2);
+    }
+    t_lastError = found ? 0 : MapLookupError(hostError, result);
+    return found;
+}
+
+template <typename Hook> Hook CopyHook(const Hook& hook) {
+    std::lock_guard lock(g_hookMutex);
+    return hook;
+}
+
+} // namespace
+
+int MapErrno(int posixError) {
+    static constexpr std::pair<int, int> kMapping[] = {
+        {0, 0},
+        {EINTR, 10004},
+        {EBADF, 10009},
+        {EACCES, 10013},
+        {EFAULT, WSAEFAULT},
+        {EINVAL, WSAEINVAL},
+        {EMFILE, 10024},
+        {EWOULDBLOCK, WSAEWOULDBLOCK},
+        {EAGAIN, WSAEWOULDBLOCK},
+        {EINPROGRESS, 10036},
+        {EALREADY, 10037},
+        {ENOTSOCK, 10038},
+        {EDESTADDRREQ, 10039},
+        {EMSGSIZE, 10040},
+        {EPROTOTYPE, 10041},
+        {ENOPROTOOPT, 10042},
+        {EPROTONOSUPPORT, 10043},
+        {ESOCKTNOSUPPORT, 10044},
+        {EOPNOTSUPP, 10045},
+        {EPFNOSUPPORT, 10046},
+        {EAFNOSUPPORT, 10047},
+        {EADDRINUSE, 10048},
+        {EADDRNOTAVAIL, 10049},
+        {ENETDOWN, 10050},
+        {ENETUNREACH, 10051},
+        {ENETRESET, 10052},
+        {ECONNABORTED, 10053},
+        {ECONNRESET, 10054},
+        {ENOBUFS, WSAENOBUFS},
+        {EISCONN, 10056},
+        {ENOTCONN, 10057},
+        {EPIPE, 10058}, // a send after the connection has been shut down
+        {ESHUTDOWN, 10058},
+        {ETIMEDOUT, WSAETIMEDOUT},
+        {ECONNREFUSED, WSAECONNREFUSED},
+        {EHOSTDOWN, 10064},
+        {EHOSTUNREACH, 10065},
+    };
+    for (const auto& [posix, classic] : kMapping)
+        if (posix == posixError)
+            return classic;
+    return posixError;
+}
+
+int WSAStartup(WORD /*version*/, WSADATA* data) {
+    const auto hook = CopyHook(g_startupHook);
+    if (hook && !hook()) {
+        t_lastError = WSASYSNOTREADY;
+        return WSASYSNOTREADY;
+    }
+    if (data)
+        *data = WSADATA{0x0101, 0x0101};
+    ++g_activeStartups;
+    t_lastError = 0;
+    return 0;
+}
+
+int WSACleanup() {
+    int active = g_activeStartups.load();
+    while (active > 0 && !g_activeStartups.compare_exchange_weak(active, active - 1)) {
+    }
+    if (active <= 0) {
+        t_lastError = WSANOTINITIALISED;
+        return SOCKET_ERROR;
+    }
+    t_lastError = 0;
+    return 0;
+}
+
+int WSAGetLastError() {
+    return t_lastError;
+}
+void WSASetLastError(int error) {
+    t_lastError = error;
+}
+
+hostent* gethostbyname(const char* name) {
+    if (!name) {
+        t_lastError = WSAEFAULT;
+        return nullptr;
+    }
+    if (const auto hook = CopyHook(g_nameLookupHook)) {
+        hostent* entry = hook(name);
+        t_lastError = entry ? 0 : WSAHOST_NOT_FOUND;
+        return entry;
+    }
+    return RunLookup(
+        [name](hostent* entry, char* buffer, std::size_t size, hostent** found, int* hostError) {
+            return ::gethostbyname_r(name, entry, buffer, size, found, hostError);
+        });
+}
+
+hostent* gethostbyaddr(const void* addr, int length, int type) {
+    if (!addr || length <= 0) {
+        t_lastError = addr ? WSAEINVAL : WSAEFAULT;
+        return nullptr;
+    }
+    return RunLookup(
+        [=](hostent* entry, char* buffer, std::size_t size, hostent** found, int* hostError) {
+            return ::gethostbyaddr_r(addr, static_cast<socklen_t>(length), type, entry, buffer,
+                                     size, found, hostError);
+        });
+}
+
+in_addr_t inet_addr(const char* text) {
+    t_lastError = 0;
+    return text ? ::inet_addr(text) : INADDR_NONE;
+}
+
+SOCKET socket(int family, int type, int protocol) {
+    // Close-on-exec, so that no program started later inherits the connection.
+    return Record(::socket(family, type | SOCK_CLOEXEC, protocol));
+}
+
+int bind(SOCKET s, const sockaddr* addr, int length) {
+    return Record(::bind(s, addr, static_cast<socklen_t>(length)));
+}
+
+int connect(SOCKET s, const sockaddr* addr, int length) {
+    return Record(::connect(s, addr, static_cast<socklen_t>(length)));
+}
+
+int send(SOCKET s, const char* data, int length, int flags) {
+    if (length < 0) {
+        t_lastError = WSAEINVAL;
+        return SOCKET_ERROR;
+    }
+    // A peer that has gone away gives an error here, never a signal that ends the process.
+    ssize_t sent;
+    do
+        sent = ::send(s, data, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return Record(static_cast<int>(sent));
+}
+
+int recv(SOCKET s, char* data, int length, int flags) {
+    if (length < 0) {
+        t_lastError = WSAEINVAL;
+        return SOCKET_ERROR;
+    }
+    ssize_t received;
+    do
+        received = ::recv(s, data, static_cast<std::size_t>(length), flags);
+    while (received < 0 && errno == EINTR);
+    return Record(static_cast<int>(received));
+}
+
+int ioctlsocket(SOCKET s, long command, u_long* argument) {
+    if (command != FIONBIO_CMD) {
+        t_lastError = WSAEINVAL;
+        return SOCKET_ERROR;
+    }
+    if (!argument) {
+        t_lastError = WSAEFAULT;
+        return SOCKET_ERROR;
+    }
+    int nonBlocking = *argument != 0;
+    return Record(::ioctl(s, FIONBIO, &nonBlocking));
+}
+
+int closesocket(SOCKET s) {
+    return Record(::close(s));
+}
+
+namespace testing {
+
+int ActiveStartups() {
+    return g_activeStartups.load();
+}
+
+void SetStartupHook(std::function<bool()> hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_startupHook = std::move(hook);
+}
+
+void SetNameLookupHook(std::function<hostent*(const char* name)> hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_nameLookupHook = std::move(hook);
+}
+
+} // namespace testing
+} // namespace winsock

@@ -1,0 +1,123 @@
+// ScriptedPop3Peer: a small server inside the test process, on 127.0.0.1 and a port the kernel
+// picks, that plays a script against the first client that connects, on a thread of its own.
+// It does on demand what no real server does: split a reply byte by byte, stay silent, send
+// lower-case or over-long replies, hang up early. It records every byte the client sends and
+// when the client closes its side.
+//
+//     using namespace pop3test;
+//     ScriptedPop3Peer peer({Send("+OK ready\r\n"), ExpectLine("USER a@b.example"),
+//                            SendByteByByte("+OK\r\n"), HangUp()});
+//     ... connect to 127.0.0.1:peer.Port() ...
+//     EXPECT_TRUE(peer.WaitForScript(std::chrono::seconds(1)));
+//     EXPECT_THAT(peer.Problems(), testing::IsEmpty());
+//
+// Nothing here can hang a test: every wait has a time limit, and the destructor ends the thread
+// whatever the script is doing. After the last step the peer stays silent and keeps recording
+// until the client closes or the peer is destroyed.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pop3test {
+
+using Millis = std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+struct Step {
+    enum class Kind { Send, ExpectLine, Pause, HangUp, Reset, AwaitClientClose };
+    Kind kind = Kind::Pause;
+    std::string bytes;            // Send: the bytes; ExpectLine: the expected line, if any
+    bool checkText = false;       // ExpectLine: whether `bytes` must equal the line
+    std::size_t chunkSize = 0;    // Send: bytes per send call, 0 for all at once
+    Millis time = Millis::zero(); // Send: gap between chunks; Pause: its length; else time limit
+};
+
+// Sends the bytes (any bytes, NUL included) in one call.
+Step Send(std::string bytes);
+// Sends the bytes in pieces of `chunkSize`, with a gap after each piece but the last.
+Step SendInChunks(std::string bytes, std::size_t chunkSize, Millis gap = Millis(2));
+Step SendByteByByte(std::string bytes, Millis gap = Millis(1));
+// Waits for the client's next line (ended by CR LF); a second form also checks its text.
+// A line that does not come in time, or differs, is noted in Problems().
+Step ExpectLine(Millis timeout = Millis(5000));
+Step ExpectLine(std::string line, Millis timeout = Millis(5000));
+// Stays silent for a while (still recording what the client sends).
+Step Pause(Millis length);
+// Closes the connection (the record ends there; later data of the client meets a reset).
+Step HangUp();
+// Aborts the connection with a reset instead of an orderly close.
+Step Reset();
+// Waits until the client closes its side; a client that does not is noted in Problems().
+Step AwaitClientClose(Millis timeout = Millis(5000));
+
+class ScriptedPop3Peer {
+public:
+    explicit ScriptedPop3Peer(std::vector<Step> script);
+    ~ScriptedPop3Peer();
+    ScriptedPop3Peer(const ScriptedPop3Peer&) = delete;
+    ScriptedPop3Peer& operator=(const ScriptedPop3Peer&) = delete;
+
+    // The port on 127.0.0.1, in host byte order; clients may connect from construction on.
+    int Port() const { return m_port; }
+
+    // Every byte the client has sent so far, exactly as it came.
+    std::string Received() const;
+    // The client's complete lines so far, without their CR LF.
+    std::vector<std::string> Lines() const;
+    bool WaitForLines(std::size_t count, Millis timeout) const;
+
+    bool ClientConnected() const;
+    bool WaitForClient(Millis timeout) const;
+    // Whether the client has closed (or reset) its side, and when the peer saw it.
+    bool ClientClosed() const;
+    std::optional<Clock::time_point> ClientClosedAt() const;
+    bool WaitForClientClose(Millis timeout) const;
+
+    // Whether all steps have run.
+    bool WaitForScript(Millis timeout) const;
+    // What did not go as scripted: lines that did not come or differed, failed sends.
+    std::vector<std::string> Problems() const;
+
+private:
+    void Run();
+    void Play(const Step& step);
+    // Records what the client sends until `done` holds (true) or the deadline or the end of the
+    // peer comes (false; m_stopping tells which). `done` runs with the record locked.
+    template <typename Done> bool ServeUntil(Clock::time_point deadline, Done done);
+    // Sends all of the bytes; false when the connection fails or the peer is ending.
+    bool SendPiece(const char* bytes, std::size_t length);
+    void ReadFromClient();
+    void CloseConnection(bool reset);
+    void NoteProblem(std::string problem);
+    template <typename Ready> bool WaitUntil(Millis timeout, Ready ready) const;
+
+    std::vector<Step> m_script;
+    int m_listener = -1;
+    int m_connection = -1;
+    int m_stopPipe[2] = {-1, -1};
+    int m_port = 0;
+    std::size_t m_linesExpected = 0;
+    bool m_stopping = false; // the destructor has asked the thread to end
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::string m_received;
+    std::vector<std::string> m_lines;
+    std::size_t m_lineStart = 0; // where the client's unfinished line begins in m_received
+    bool m_connected = false;
+    bool m_clientClosed = false;
+    std::optional<Clock::time_point> m_clientClosedAt;
+    bool m_scriptDone = false;
+    std::vector<std::string> m_problems;
+
+    std::thread m_thread; // last: it starts when everything above is ready
+};
+
+} // namespace pop3test
