@@ -23,7 +23,9 @@ bool TransferAll(int fd, unsigned char* bytes, std::size_t size, Transfer transf
 } // namespace
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
-    return TransferAll(fd, static_cast<unsigned char*>(data), size,
+    // write() only reads the bytes.
+    auto* bytes = const_cast<unsigned char*>(static_cast<const unsigned char*>(data));
+    return TransferAll(fd, bytes, size,
                        [](int f, unsigned char* b, std::size_t n) { return write(f, b, n); });
 }
 
