@@ -1,0 +1,63 @@
+// Helpers shared by the settings tests: scratch directories, environment variables set for a
+// scope, raw file bytes, and a private home for the whole test program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A fresh directory below $TMPDIR (or /tmp), removed with all it holds when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // The path of `name` inside, "dir/name".
+    std::string operator/(std::string_view name) const;
+
+private:
+    std::string m_path;
+};
+
+// Sets an environment variable, or unsets it for a null value, until the object goes.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// The whole content of a file; nullopt when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+// The permission bits of `path` (st_mode & 07777), or -1 when it does not exist.
+int FileMode(const std::string& path);
+// The names in `dir`, sorted.
+std::vector<std::string> DirEntries(const std::string& dir);
+
+// What the writer makes of a non-empty address: each byte XOR the key, then the key itself.
+std::string Scrambled(std::string_view text);
+
+// Points HOME and the XDG directories at a scratch directory for the whole test program and
+// removes USERPROFILE and windir; with `keepBus` false, DBUS_SESSION_BUS_ADDRESS too.
+class PrivateHome : public ::testing::Environment {
+public:
+    explicit PrivateHome(bool keepBus) : m_keepBus(keepBus) {}
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    bool m_keepBus;
+    std::optional<ScratchDir> m_dir;
+};

@@ -1,0 +1,252 @@
+// The bytes of pop3mail.ini, the word-wise reader, and what the writer refuses.
+#include "SettingsTestSupport.h"
+
+#include "settings/Scramble.h"
+#include "settings/SettingsFile.h"
+
+#include <climits>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kCrLf = "\r\n";
+
+// What ReadSettingsFile gave. The caller's flag and password start as markers, so that a target
+// left untouched shows.
+struct ReadBack {
+    BOOL result;
+    int flag;
+    std::string email;
+    std::string password;
+};
+
+constexpr int kFlagMarker = 42;
+constexpr char kPasswordMarker[] = "untouched";
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    std::string Dir() const { return m_dir.Path() + "/"; }
+    std::string FilePath() const { return m_dir / "pop3mail.ini"; }
+
+    ReadBack Read() const {
+        char email[256];
+        char password[256] = {};
+        std::memset(email, 'x', sizeof email);
+        std::strcpy(password, kPasswordMarker);
+        int flag = kFlagMarker;
+        BOOL result = ReadSettingsFile(Dir(), flag, email, password, m_keys);
+        return {result, flag, email, password};
+    }
+    BOOL Write(int flag, const char* email, const char* password) const {
+        return WriteSettingsFile(Dir(), false, flag, email, password, m_keys);
+    }
+
+    ScratchDir m_dir;
+    // Keys from a key file of the test's own, never from a keyring.
+    KeyStore m_keys{false, KeyFile(m_dir / "keys")};
+};
+
+TEST_F(SettingsFileTest, ExampleIsTenBytesAndReadsBack) {
+    ASSERT_EQ(Write(1, "ab", ""), TRUE);
+    const char k = static_cast<char>(ScrambleKey());
+    const std::string expected = {
+        '1',  '\r', '\n', static_cast<char>('a' ^ k), static_cast<char>('b' ^ k), k, '\r',
+        '\n', '\r', '\n'};
+    EXPECT_EQ(ReadFileBytes(FilePath()), expected);
+    EXPECT_NE(ScrambleKey() & 0x80, 0);
+
+    char email[256] = {}, password[256] = {};
+    int flag = 0;
+    EXPECT_EQ(ReadSettingsFile(Dir(), flag, email, password, m_keys), TRUE);
+    EXPECT_EQ(flag, 1);
+    EXPECT_STREQ(email, "ab");
+    EXPECT_STREQ(password, "");
+}
+
+TEST_F(SettingsFileTest, FlagIsWrittenInDecimal) {
+    for (int flag : {0, 1, -5, 1234, INT_MIN, INT_MAX}) {
+        ASSERT_EQ(Write(flag, "", ""), TRUE);
+        EXPECT_EQ(ReadFileBytes(FilePath()), std::to_string(flag) + "\r\n\r\n\r\n");
+        EXPECT_EQ(Read().flag, flag);
+    }
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string bytes;
+    ReadBack expected;
+};
+
+TEST_F(SettingsFileTest, ReaderTakesWordsAsAStreamReadDoes) {
+    const std::string ab = Scrambled("ab");
+    const std::string k(1, static_cast<char>(ScrambleKey()));
+    const std::string longWord(300, 'q');
+    const std::string word254 = Scrambled(std::string(254, 'w'));
+    const ReaderCase cases[] = {
+        {"empty file", "", {FALSE, kFlagMarker, "", kPasswordMarker}},
+        {"only blanks", " \r\n\t ", {FALSE, kFlagMarker, "", kPasswordMarker}},
+        {"flag alone", "1\r\n", {FALSE, 1, "", kPasswordMarker}},
+        {"flag and empty lines", "1\r\n\r\n\r\n", {FALSE, 1, "", kPasswordMarker}},
+        {"address, empty third line", "1\r\n" + ab + "\r\n\r\n", {TRUE, 1, "ab", kPasswordMarker}},
+        {"empty second line", "0\r\n\r\n" + ab + "\r\n", {TRUE, 0, "ab", kPasswordMarker}},
+        {"no scrambled terminator",
+         "1\r\n" + ab.substr(0, 2) + "\r\n",
+         {TRUE, 1, "ab", kPasswordMarker}},
+        {"bytes after the terminator",
+         "1\r\n" + ab + Scrambled("c") + "\r\n",
+         {TRUE, 1, "ab", kPasswordMarker}},
+        {"scrambled password",
+         "1\r\n" + ab + "\r\n" + Scrambled("pw") + "\r\n",
+         {TRUE, 1, "ab", "pw"}},
+        {"flag 0 with a password",
+         "0\r\n" + ab + "\r\n" + Scrambled("pw") + "\r\n",
+         {TRUE, 0, "ab", "pw"}},
+        {"any whitespace, no line ends",
+         "\t\v\f 7 " + ab + "\n\n\n" + Scrambled("pw"),
+         {TRUE, 7, "ab", "pw"}},
+        {"no digits", "x\r\n" + ab + "\r\n", {FALSE, kFlagMarker, "", kPasswordMarker}},
+        {"sign alone", "-\r\n" + ab + "\r\n", {FALSE, kFlagMarker, "", kPasswordMarker}},
+        {"plus sign", "+3\r\n" + ab + "\r\n", {TRUE, 3, "ab", kPasswordMarker}},
+        {"leading zeros", "007\r\n" + ab, {TRUE, 7, "ab", kPasswordMarker}},
+        {"smallest int", "-2147483648 " + ab, {TRUE, INT_MIN, "ab", kPasswordMarker}},
+        {"int overflow", "2147483648 " + ab, {FALSE, kFlagMarker, "", kPasswordMarker}},
+        {"huge number", "-99999999999999999999 " + ab, {FALSE, kFlagMarker, "", kPasswordMarker}},
+        {"word right after the digits", "1" + ab, {TRUE, 1, "ab", kPasswordMarker}},
+        {"junk bytes",
+         std::string("\x01\xff\x80junk", 7),
+         {FALSE, kFlagMarker, "", kPasswordMarker}},
+        {"longest address word",
+         "1\r\n" + word254 + "\r\n" + Scrambled("pw"),
+         {TRUE, 1, std::string(254, 'w'), "pw"}},
+        {"300-byte address word",
+         "1\r\n" + longWord + "\r\n" + Scrambled("pw"),
+         {FALSE, 1, "", kPasswordMarker}},
+        {"256-byte address word",
+         "1\r\n" + Scrambled(std::string(255, 'w')) + "\r\n",
+         {FALSE, 1, "", kPasswordMarker}},
+        {"300-byte password word",
+         "1\r\n" + ab + "\r\n" + longWord,
+         {TRUE, 1, "ab", kPasswordMarker}},
+        {"2000-byte password word",
+         "1\r\n" + ab + "\r\n" + std::string(2000, 'q'),
+         {TRUE, 1, "ab", kPasswordMarker}},
+        {"NUL in the flag field",
+         std::string("\0001\r\n", 4) + ab,
+         {FALSE, kFlagMarker, "", kPasswordMarker}},
+        // A NUL byte is no whitespace: it belongs to the word, and descrambles to the key byte.
+        {"NUL in the address word",
+         "1\r\n" + std::string(1, '\0') + ab + "\r\n",
+         {TRUE, 1, k + "ab", kPasswordMarker}},
+        {"NUL in the password word",
+         "1\r\n" + ab + "\r\n" + Scrambled("p") + '\0' + "\r\n",
+         {TRUE, 1, "ab", "p"}},
+    };
+    for (const ReaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(FilePath(), c.bytes);
+        ReadBack got = Read();
+        EXPECT_EQ(got.result, c.expected.result);
+        EXPECT_EQ(got.flag, c.expected.flag);
+        EXPECT_EQ(got.email, c.expected.email);
+        EXPECT_EQ(got.password, c.expected.password);
+    }
+}
+
+TEST_F(SettingsFileTest, NoFileOrNoRegularFileReadsAsNone) {
+    ReadBack got = Read();
+    EXPECT_EQ(got.result, FALSE);
+    EXPECT_EQ(got.flag, kFlagMarker);
+    EXPECT_EQ(got.email, "");
+    EXPECT_EQ(got.password, kPasswordMarker);
+
+    // A FIFO in the file's place must neither block the reader nor be taken as a file.
+    ASSERT_EQ(mkfifo(FilePath().c_str(), 0600), 0);
+    EXPECT_EQ(Read().result, FALSE);
+}
+
+TEST_F(SettingsFileTest, EverySevenBitAddressUpTo254ComesBack) {
+    for (std::size_t length = 1; length <= 254; ++length) {
+        std::string address;
+        for (std::size_t i = 0; i < length; ++i)
+            address += static_cast<char>(1 + (i * 7 + length) % 127);
+        ASSERT_EQ(Write(1, address.c_str(), ""), TRUE) << length;
+        ReadBack got = Read();
+        ASSERT_EQ(got.result, TRUE) << length;
+        ASSERT_EQ(got.email, address) << length;
+    }
+}
+
+TEST_F(SettingsFileTest, HighBitAddressesComeBackOrAreRefused) {
+    ASSERT_EQ(Write(1, "old@example", ""), TRUE);
+    const std::string old = *ReadFileBytes(FilePath());
+    int refused = 0;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string address = "a" + std::string(1, static_cast<char>(byte)) + "z";
+        unsigned char scrambled = static_cast<unsigned char>(byte) ^ ScrambleKey();
+        bool unreadable = scrambled == 0 || scrambled == ' ' || (scrambled >= 9 && scrambled <= 13);
+        if (Write(1, address.c_str(), "") == TRUE) {
+            EXPECT_FALSE(unreadable);
+            EXPECT_EQ(Read().email, address);
+            WriteFileBytes(FilePath(), old);
+        } else {
+            EXPECT_TRUE(unreadable);
+            EXPECT_EQ(ReadFileBytes(FilePath()), old);
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 7); // the bytes that scramble to NUL and to the six whitespace bytes
+
+    const char umlauts[] = "m\xfcller.\xe4\xf6\xdf@b\xc4\xd6\xdc.example";
+    ASSERT_EQ(Write(1, umlauts, ""), TRUE);
+    EXPECT_EQ(Read().email, umlauts);
+}
+
+TEST_F(SettingsFileTest, OverLongValuesAreRefusedAndTheOldFileStays) {
+    ASSERT_EQ(Write(1, "old@example", ""), TRUE);
+    const std::string old = *ReadFileBytes(FilePath());
+    const std::string text254(254, 'a'), text255(255, 'a');
+    EXPECT_EQ(Write(1, text255.c_str(), ""), FALSE);
+    EXPECT_EQ(Write(1, "new@example", text255.c_str()), FALSE);
+    EXPECT_EQ(ReadFileBytes(FilePath()), old);
+    EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<std::string>{"pop3mail.ini"});
+
+    ASSERT_EQ(Write(1, text254.c_str(), text254.c_str()), TRUE);
+    ReadBack got = Read();
+    EXPECT_EQ(got.email, text254);
+    EXPECT_EQ(got.password, text254);
+}
+
+TEST_F(SettingsFileTest, PasswordIsSealedWhateverItsBytes) {
+    std::string password;
+    for (int byte = 1; byte <= 254; ++byte)
+        password += static_cast<char>(byte);
+    for (const std::string& secret : {std::string("geheim"), password, std::string(" \t\r\n")}) {
+        ASSERT_EQ(Write(0, "user@example", secret.c_str()), TRUE);
+        const std::string bytes = *ReadFileBytes(FilePath());
+        const std::string field = bytes.substr(bytes.find("\r\n", 3) + 2);
+        EXPECT_EQ(field.substr(0, 3), "f1:");
+        EXPECT_EQ(field.substr(field.size() - 2), kCrLf);
+        for (char c : field.substr(0, field.size() - 2))
+            EXPECT_TRUE(c > ' ' && c < 0x7f) << int(c);
+        EXPECT_EQ(bytes.find(secret), std::string::npos);
+        EXPECT_EQ(bytes.find(Scrambled(secret).substr(0, secret.size())), std::string::npos);
+        ReadBack got = Read();
+        EXPECT_EQ(got.flag, 0);
+        EXPECT_EQ(got.password, secret);
+    }
+}
+
+TEST_F(SettingsFileTest, WithoutAKeyThePasswordIsNotStored) {
+    // No home: there is no key file to be had, and no keyring is asked.
+    KeyStore noKeys{false, KeyFile(std::string())};
+    EXPECT_EQ(WriteSettingsFile(Dir(), false, 1, "user@example", "geheim", noKeys), FALSE);
+    EXPECT_EQ(ReadFileBytes(FilePath()), "1\r\n" + Scrambled("user@example") + "\r\n\r\n");
+    char email[256] = {}, password[256] = {};
+    int flag = 0;
+    EXPECT_EQ(ReadSettingsFile(Dir(), flag, email, password, noKeys), TRUE);
+    EXPECT_STREQ(password, "");
+}
+
+} // namespace
