@@ -72,21 +72,32 @@ Step AwaitClientClose(Millis timeout) {
     return MakeStep(Step::Kind::AwaitClientClose, timeout);
 }
 
-ScriptedPop3Peer::ScriptedPop3Peer(std::vector<Step> script) : m_script(std::move(script)) {
-    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0)
-        Fail("pipe2");
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listener < 0)
+LoopbackListener::LoopbackListener() {
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_socket < 0)
         Fail("socket");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 4) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_socket, 8) != 0 ||
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const int error = errno;
+        ::close(m_socket);
+        errno = error;
         Fail("listening socket");
+    }
     m_port = ntohs(address.sin_port);
+}
+
+LoopbackListener::~LoopbackListener() {
+    ::close(m_socket);
+}
+
+ScriptedPop3Peer::ScriptedPop3Peer(std::vector<Step> script) : m_script(std::move(script)) {
+    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0)
+        Fail("pipe2");
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -96,18 +107,17 @@ ScriptedPop3Peer::~ScriptedPop3Peer() {
     m_thread.join();
     if (m_connection >= 0)
         ::close(m_connection);
-    ::close(m_listener);
     ::close(m_stopPipe[0]);
     ::close(m_stopPipe[1]);
 }
 
 void ScriptedPop3Peer::Run() {
-    pollfd watched[2] = {{m_listener, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+    pollfd watched[2] = {{m_listener.Descriptor(), POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
     while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
     }
     if (watched[1].revents || !(watched[0].revents & POLLIN))
         return;
-    m_connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    m_connection = ::accept4(m_listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
     if (m_connection < 0)
         return;
     {

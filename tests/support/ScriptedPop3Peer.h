@@ -57,6 +57,24 @@ Step Reset();
 // Waits until the client closes its side; a client that does not is noted in Problems().
 Step AwaitClientClose(Millis timeout = Millis(5000));
 
+// A TCP socket that listens on 127.0.0.1, on a port the kernel picks. By itself it accepts
+// nobody: connections wait in its backlog, and once it is gone its port is closed.
+class LoopbackListener {
+public:
+    LoopbackListener(); // throws std::system_error when the socket cannot be set up
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    int Descriptor() const { return m_socket; }
+    // In host byte order.
+    int Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
 class ScriptedPop3Peer {
 public:
     explicit ScriptedPop3Peer(std::vector<Step> script);
@@ -65,7 +83,7 @@ public:
     ScriptedPop3Peer& operator=(const ScriptedPop3Peer&) = delete;
 
     // The port on 127.0.0.1, in host byte order; clients may connect from construction on.
-    int Port() const { return m_port; }
+    int Port() const { return m_listener.Port(); }
 
     // Every byte the client has sent so far, exactly as it came.
     std::string Received() const;
@@ -99,10 +117,9 @@ private:
     template <typename Ready> bool WaitUntil(Millis timeout, Ready ready) const;
 
     std::vector<Step> m_script;
-    int m_listener = -1;
+    LoopbackListener m_listener;
     int m_connection = -1;
     int m_stopPipe[2] = {-1, -1};
-    int m_port = 0;
     std::size_t m_linesExpected = 0;
     bool m_stopping = false; // the destructor has asked the thread to end
 

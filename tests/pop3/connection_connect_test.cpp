@@ -1,0 +1,257 @@
+// Connect, SendLine and Close of CPop3Connection: the results and texts of each way Connect can
+// end, the exact bytes sent, and that every socket and library start is given back.
+#include "ConnectionTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace pop3test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A port on 127.0.0.1 where nobody listens.
+int ClosedPort() {
+    return LoopbackListener().Port();
+}
+
+// Sets a hook of the socket layer for one test and removes it again.
+template <typename Hook> class ScopedHook {
+public:
+    ScopedHook(void (*set)(Hook), Hook hook) : m_set(set) { m_set(std::move(hook)); }
+    ~ScopedHook() { m_set(Hook{}); }
+
+private:
+    void (*m_set)(Hook);
+};
+
+// A host entry of the test's own, for the name lookup hook.
+struct FakeHost {
+    FakeHost(std::string officialName, int type, std::vector<std::string> dotted)
+        : name(std::move(officialName)) {
+        for (const auto& text : dotted) {
+            in_addr address{};
+            ::inet_pton(AF_INET, text.c_str(), &address);
+            addresses.push_back(address);
+        }
+        for (auto& address : addresses)
+            list.push_back(reinterpret_cast<char*>(&address));
+        list.push_back(nullptr);
+        entry.h_name = name.data();
+        entry.h_aliases = aliases;
+        entry.h_addrtype = type;
+        entry.h_length = type == AF_INET6 ? 16 : 4;
+        entry.h_addr_list = list.data();
+    }
+    std::string name;
+    std::vector<in_addr> addresses;
+    std::vector<char*> list;
+    char* aliases[1] = {nullptr};
+    hostent entry{};
+};
+
+struct Outcome {
+    int result;
+    int status;
+    std::string text;
+    bool socketOpen;
+};
+
+// Connects, checks the outcome, and checks that destruction gives back the socket and the start.
+void ExpectConnect(const char* host, int port, const Outcome& expected) {
+    const int startsBefore = winsock::testing::ActiveStartups();
+    const std::size_t descriptorsBefore = OpenDescriptors();
+    {
+        CPop3Connection connection;
+        EXPECT_EQ(connection.Connect(host, port), expected.result);
+        EXPECT_EQ(connection.Status(), expected.status);
+        EXPECT_EQ(connection.ErrorText(), expected.text);
+        EXPECT_EQ(connection.Socket() != winsock::INVALID_SOCKET, expected.socketOpen);
+        EXPECT_EQ(OpenDescriptors(), descriptorsBefore + (expected.socketOpen ? 1 : 0));
+    }
+    EXPECT_EQ(winsock::testing::ActiveStartups(), startsBefore);
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+}
+
+TEST(ConnectionConnect, ReportsEachFailureOfTheRealSocketLayer) {
+    const int closed = ClosedPort();
+    const std::string longHost(600, 'h');
+    const std::string longText = ("ERROR getting host information for " + longHost).substr(0, 511);
+    struct Case {
+        std::string host;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        // A digit first: the reverse lookup names the entry "localhost".
+        {"127.0.0.1", {5, -1, "Can't connect localhost connection refused!", true}},
+        {"localhost", {5, -1, "Can't connect localhost connection refused!", true}},
+        {"nosuchhost.invalid",
+         {1, 1, "ERROR getting host information for nosuchhost.invalid - unknown Host!", false}},
+        // Not an address, yet a digit first: the conversion's failure value is looked up.
+        {"1nosuch.invalid",
+         {1, 1, "ERROR getting host information for 1nosuch.invalid - unknown Host!", false}},
+        // A lookup failure other than "not found" adds nothing to the text.
+        {"", {1, 1, "ERROR getting host information for ", false}},
+        {longHost, {1, 1, longText, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("host \"" + c.host.substr(0, 40) + "\"");
+        ExpectConnect(c.host.c_str(), closed, c.outcome);
+    }
+}
+
+TEST(ConnectionConnect, TriesEachAddressOfTheHostEntryWithAFreshSocket) {
+    // Only 127.0.0.1 listens; its backlog takes the connection without a descriptor of ours.
+    LoopbackListener listener;
+    const std::string longName(600, 'n');
+    FakeHost several("official.test", AF_INET, {"127.0.0.2", "127.0.0.3", "127.0.0.1"});
+    FakeHost refused("official.test", AF_INET, {"127.0.0.2", "127.0.0.3"});
+    FakeHost none("official.test", AF_INET, {});
+    FakeHost longNamed(longName, AF_INET, {"127.0.0.2"});
+    FakeHost otherType("official.test", AF_INET6, {});
+    FakeHost noSuchFamily("official.test", 12345, {"127.0.0.1"});
+    struct Case {
+        const char* host;
+        hostent* entry;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"several", &several.entry, {0, 0, "", true}},
+        {"refused",
+         &refused.entry,
+         {5, -1, "Can't connect official.test connection refused!", true}},
+        {"none", &none.entry, {5, -1, "Can't connect official.test", true}},
+        {"long", &longNamed.entry, {5, -1, ("Can't connect " + longName).substr(0, 511), true}},
+        {"other type", &otherType.entry, {3, -1, "Can't bind", true}},
+        {"no such family", &noSuchFamily.entry, {2, -1, "Can't initialize Socket", false}},
+        {"missing",
+         nullptr,
+         {1, 1, "ERROR getting host information for missing - unknown Host!", false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        ScopedHook<std::function<hostent*(const char*)>> hook(winsock::testing::SetNameLookupHook,
+                                                              [&](const char* name) {
+                                                                  EXPECT_STREQ(name, c.host);
+                                                                  return c.entry;
+                                                              });
+        ExpectConnect(c.host, listener.Port(), c.outcome);
+    }
+}
+
+TEST(ConnectionConnect, ADigitFirstAlwaysTakesTheReverseLookup) {
+    FakeHost forward("forward.test", AF_INET, {"127.0.0.1"});
+    ScopedHook<std::function<hostent*(const char*)>> hook(
+        winsock::testing::SetNameLookupHook, [&](const char*) { return &forward.entry; });
+    const int closed = ClosedPort();
+    ExpectConnect("127.0.0.1", closed,
+                  {5, -1, "Can't connect localhost connection refused!", true});
+    ExpectConnect(
+        "1forward.test", closed,
+        {1, 1, "ERROR getting host information for 1forward.test - unknown Host!", false});
+    ExpectConnect("forward.test", closed,
+                  {5, -1, "Can't connect forward.test connection refused!", true});
+}
+
+TEST(ConnectionConnect, LibraryThatDoesNotStartLeavesTheStatus) {
+    ScopedHook<std::function<bool()>> hook(winsock::testing::SetStartupHook, [] { return false; });
+    ExpectConnect("127.0.0.1", ClosedPort(),
+                  {20, 0, "ERROR: Failed to initialized WINSOCK.DLL 1.1", false});
+}
+
+TEST(ConnectionConnect, ConnectsAndClosesOnDestruction) {
+    ScriptedPop3Peer peer({});
+    const int startsBefore = winsock::testing::ActiveStartups();
+    auto connection = std::make_unique<CPop3Connection>();
+    ASSERT_EQ(connection->Connect("127.0.0.1", peer.Port()), 0);
+    EXPECT_EQ(connection->Status(), 0);
+    EXPECT_STREQ(connection->ErrorText(), "");
+    EXPECT_TRUE(IsBlocking(*connection));
+    EXPECT_TRUE(peer.WaitForClient(1s));
+    EXPECT_EQ(winsock::testing::ActiveStartups(), startsBefore + 1);
+
+    connection.reset();
+    EXPECT_TRUE(peer.WaitForClientClose(1s));
+    EXPECT_EQ(winsock::testing::ActiveStartups(), startsBefore);
+}
+
+TEST(ConnectionConnect, ASecondConnectStartsAfresh) {
+    const int startsBefore = winsock::testing::ActiveStartups();
+    const std::size_t descriptorsBefore = OpenDescriptors();
+    {
+        ScriptedPop3Peer peer({Send("+OK\r\n")});
+        {
+            CPop3Connection connection;
+            EXPECT_EQ(connection.Connect("127.0.0.1", ClosedPort()), 5);
+            ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port()), 0);
+            EXPECT_STREQ(connection.ErrorText(), "");
+            EXPECT_EQ(winsock::testing::ActiveStartups(), startsBefore + 1);
+            EXPECT_EQ(connection.WaitFor("+OK", 1), 1);
+        }
+        EXPECT_TRUE(peer.WaitForClientClose(1s));
+        EXPECT_EQ(winsock::testing::ActiveStartups(), startsBefore);
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+}
+
+TEST(ConnectionSendLine, SendsTheTextAndCrLfExactly) {
+    const std::vector<std::string> texts = {"USER anna@example.test", "", "PASS \xe4\xf6\xfc \x01",
+                                            std::string(63997, 'x')};
+    PeerConnection link({});
+    ASSERT_EQ(link.connectResult, 0);
+    std::string expected;
+    for (const auto& text : texts) {
+        EXPECT_EQ(link.connection->SendLine(text.c_str()), static_cast<int>(text.size() + 2));
+        expected += text + "\r\n";
+    }
+    ASSERT_TRUE(link.peer.WaitForLines(texts.size(), 1s));
+    EXPECT_EQ(link.peer.Received(), expected);
+}
+
+TEST(ConnectionSendLine, RefusesATextTooLongForTheSendAreaAndChangesNothing) {
+    PeerConnection link({});
+    ASSERT_EQ(link.connectResult, 0);
+    CPop3Connection& connection = *link.connection;
+    ASSERT_EQ(connection.WaitFor("+OK", 0), 0); // leaves status -1 and the timeout text
+
+    EXPECT_EQ(connection.SendLine(std::string(63998, 'x').c_str()), 0);
+    EXPECT_EQ(connection.SendLine(nullptr), 0);
+    EXPECT_EQ(connection.Status(), -1);
+    EXPECT_STREQ(connection.ErrorText(), "WaitFor: Timeout!");
+    EXPECT_EQ(connection.SendLine("QUIT"), 6);
+    ASSERT_TRUE(link.peer.WaitForLines(1, 1s));
+    EXPECT_EQ(link.peer.Received(), "QUIT\r\n");
+}
+
+TEST(ConnectionSendLine, FailsWithoutASignalWhenThePeerIsGone) {
+    PeerConnection link({HangUp()});
+    ASSERT_EQ(link.connectResult, 0);
+    CPop3Connection& connection = *link.connection;
+    ASSERT_TRUE(link.peer.WaitForScript(1s));
+
+    // The first sends may still be taken; once the reset is back, a send fails.
+    int sent = 1;
+    for (int attempt = 0; attempt < 100 && sent > 0; ++attempt) {
+        sent = connection.SendLine("NOOP");
+        if (sent > 0)
+            std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(connection.Status(), -1);
+    EXPECT_STREQ(connection.ErrorText(), "");
+}
+
+TEST(ConnectionSendLine, FailsWithoutAConnection) {
+    CPop3Connection connection;
+    EXPECT_EQ(connection.SendLine("USER x"), 0);
+    EXPECT_EQ(connection.Status(), -1);
+}
+
+} // namespace
