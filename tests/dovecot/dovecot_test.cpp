@@ -1,0 +1,322 @@
+// The Dovecot sandbox that the log-in tests run against, checked with a bare socket: it greets,
+// takes the right password, refuses wrong ones at once, runs twice side by side and cleans up
+// after itself, even after a test program that died.
+#include "tests/support/DovecotServer.h"
+#include "tests/support/DovecotServerScript.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pop3test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A POP3 client on a plain socket, one reply line per command.
+class RawPop3 {
+public:
+    explicit RawPop3(int port) {
+        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = connect(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawPop3() { close(m_socket); }
+    RawPop3(const RawPop3&) = delete;
+    RawPop3& operator=(const RawPop3&) = delete;
+
+    bool Connected() const { return m_connected; }
+
+    // The next line without its CR LF; empty when none comes within five seconds.
+    std::string ReadLine() {
+        for (;;) {
+            if (const auto end = m_buffer.find("\r\n"); end != std::string::npos) {
+                std::string line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 2);
+                return line;
+            }
+            pollfd fd{m_socket, POLLIN, 0};
+            char bytes[512];
+            if (poll(&fd, 1, 5000) <= 0)
+                return {};
+            const ssize_t n = recv(m_socket, bytes, sizeof bytes, 0);
+            if (n <= 0)
+                return {};
+            m_buffer.append(bytes, static_cast<std::size_t>(n));
+        }
+    }
+
+    std::string Command(const std::string& line) {
+        const std::string bytes = line + "\r\n";
+        if (send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(bytes.size()))
+            return {};
+        return ReadLine();
+    }
+
+private:
+    int m_socket = -1;
+    bool m_connected = false;
+    std::string m_buffer;
+};
+
+struct Login {
+    std::string greeting, user, pass, quit;
+    std::chrono::milliseconds passTime{};
+};
+
+Login LogIn(int port, const std::string& address, const std::string& password) {
+    RawPop3 client(port);
+    Login login;
+    if (!client.Connected())
+        return login;
+    login.greeting = client.ReadLine();
+    login.user = client.Command("USER " + address);
+    const auto start = std::chrono::steady_clock::now();
+    login.pass = client.Command("PASS " + password);
+    login.passTime = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    login.quit = client.Command("QUIT");
+    return login;
+}
+
+bool Answers(int port) {
+    RawPop3 client(port);
+    return client.Connected();
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+DovecotServer& Shared() {
+    DovecotServer& server = DovecotServer::Shared();
+    EXPECT_TRUE(server.IsRunning()) << server.Error();
+    return server;
+}
+
+TEST(DovecotServer, RightPasswordLogsInAtEachStep) {
+    const DovecotServer& server = Shared();
+    ASSERT_TRUE(server.IsRunning());
+    EXPECT_EQ(server.Host(), "127.0.0.1");
+    struct Case {
+        const char* name;
+        std::string address, password;
+    } cases[] = {
+        {"ascii", kCustomer.address, kCustomer.password},
+        {"windows-1252 umlauts", kUmlautCustomer.address, kUmlautCustomer.password},
+        {"address in other case", "Kunde@Veldra.EXAMPLE", kCustomer.password},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Login login = LogIn(server.Port(), c.address, c.password);
+        EXPECT_TRUE(StartsWith(login.greeting, "+OK")) << login.greeting;
+        EXPECT_TRUE(StartsWith(login.user, "+OK")) << login.user;
+        EXPECT_TRUE(StartsWith(login.pass, "+OK")) << login.pass;
+        EXPECT_TRUE(StartsWith(login.quit, "+OK")) << login.quit;
+    }
+}
+
+// Each refusal comes at once; many in a row too, so there is no penalty per client address.
+TEST(DovecotServer, RefusesWrongLogInsAtOnce) {
+    const DovecotServer& server = Shared();
+    ASSERT_TRUE(server.IsRunning());
+    struct Case {
+        const char* name;
+        std::string address, password;
+    } cases[] = {
+        {"wrong password", kCustomer.address, "Winter-2024"},
+        {"password in other case", kCustomer.address, "sommer-2024"},
+        {"password of the other account", kCustomer.address, kUmlautCustomer.password},
+        {"umlaut password in UTF-8", kUmlautCustomer.address, "K\xC3\xA4se-Br\xC3\xB6tchen"},
+        {"unknown user", "niemand@veldra.example", kCustomer.password},
+        {"address in Windows-1252", "k\xFCnde@veldra.example", kCustomer.password},
+        {"address with a tab", "kunde@veldra.example\tx", kCustomer.password},
+        {"empty password", kCustomer.address, ""},
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Login login = LogIn(server.Port(), c.address, c.password);
+            EXPECT_TRUE(StartsWith(login.pass, "-ERR")) << login.pass;
+            EXPECT_LT(login.passTime.count(), 300);
+            EXPECT_TRUE(StartsWith(login.quit, "+OK")) << login.quit;
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(DovecotServer, KeepsNoPasswordInTheClear) {
+    const DovecotServer& server = Shared();
+    ASSERT_TRUE(server.IsRunning());
+    LogIn(server.Port(), kCustomer.address, kCustomer.password);
+    LogIn(server.Port(), kCustomer.address, "Falsch-Passwort-17");
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(server.Directory())) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const std::string text = FileText(entry.path());
+        for (const std::string& secret :
+             {kCustomer.password, kUmlautCustomer.password, std::string("Falsch-Passwort-17")})
+            EXPECT_EQ(text.find(secret), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(files, 3); // configuration, accounts, log, port at least
+}
+
+// Tests may run in parallel: two servers start at the same time, each with its own accounts.
+TEST(DovecotServer, TwoServersRunSideBySide) {
+    const DovecotAccount first{"erste@veldra.example", "eins"};
+    const DovecotAccount second{"zweite@veldra.example", "zwei"};
+    auto starting = std::async(std::launch::async,
+                               [&] { return std::make_unique<DovecotServer>(std::vector{first}); });
+    const DovecotServer other({second});
+    const std::unique_ptr<DovecotServer> one = starting.get();
+    ASSERT_TRUE(one->IsRunning()) << one->Error();
+    ASSERT_TRUE(other.IsRunning()) << other.Error();
+    EXPECT_NE(one->Port(), other.Port());
+    EXPECT_NE(one->Directory(), other.Directory());
+    EXPECT_TRUE(StartsWith(LogIn(one->Port(), first.address, first.password).pass, "+OK"));
+    EXPECT_TRUE(StartsWith(LogIn(one->Port(), second.address, second.password).pass, "-ERR"));
+    EXPECT_TRUE(StartsWith(LogIn(other.Port(), second.address, second.password).pass, "+OK"));
+}
+
+TEST(DovecotServer, StopEndsTheServerAndRemovesItsDirectory) {
+    DovecotServer server({kCustomer});
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    const int port = server.Port();
+    const std::string dir = server.Directory();
+    server.Stop();
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_FALSE(Answers(port));
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    server.Stop(); // a second stop does nothing
+    ASSERT_TRUE(server.Start()) << server.Error();
+    EXPECT_TRUE(
+        StartsWith(LogIn(server.Port(), kCustomer.address, kCustomer.password).pass, "+OK"));
+}
+
+// Bad accounts end in a server that did not start and says why; nothing is left behind.
+TEST(DovecotServer, RefusesBadAccountsWithAReason) {
+    struct Case {
+        const char* name;
+        std::vector<DovecotAccount> accounts;
+        const char* reason;
+    } cases[] = {
+        {"no account", {}, "no account given"},
+        {"password with a line break",
+         {{"a@veldra.example", "pw\nb@veldra.example:pw"}},
+         "line break"},
+        {"address with a colon", {{"a@veldra.example:x", "pw"}}, "colon"},
+        {"address Dovecot does not accept", {{"a b@veldra.example", "pw"}}, "does not accept"},
+        {"address climbing out of the mail directory", {{"../a", "pw"}}, "does not accept"},
+        {"empty password", {{"a@veldra.example", ""}}, "empty"},
+        {"address twice", {{"a@veldra.example", "x"}, {"A@veldra.example", "y"}}, "twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DovecotServer server(c.accounts);
+        EXPECT_FALSE(server.IsRunning());
+        EXPECT_EQ(server.Port(), 0);
+        EXPECT_TRUE(server.Directory().empty());
+        EXPECT_NE(server.Error().find(c.reason), std::string::npos) << server.Error();
+        EXPECT_EQ(server.Error().find("pw\n"), std::string::npos) << server.Error();
+    }
+}
+
+// A test program that dies without stopping its server leaves neither server nor directory.
+TEST(DovecotServer, StopsWhenItsProgramDies) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Never destroyed, as in a program that crashes.
+        const DovecotServer* server = new DovecotServer({kCustomer});
+        const std::string text = std::to_string(server->Port()) + ' ' + server->Directory();
+        (void)!write(report[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(report[1]);
+    char text[4096] = {};
+    const ssize_t length = read(report[0], text, sizeof text - 1);
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    ASSERT_GT(length, 0);
+    std::istringstream fields(text);
+    int port = 0;
+    std::string dir;
+    fields >> port >> dir;
+    ASSERT_NE(port, 0) << text;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while ((Answers(port) || std::filesystem::exists(dir)) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(Answers(port));
+    EXPECT_FALSE(std::filesystem::exists(dir)) << dir;
+}
+
+// A forked child that ends normally (as a death test may) leaves its parent's server alone.
+TEST(DovecotServer, ForkedChildLeavesTheServerAlone) {
+    const DovecotServer& server = Shared();
+    ASSERT_TRUE(server.IsRunning());
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        std::exit(0); // runs the static destructors, the shared server's among them
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(
+        StartsWith(LogIn(server.Port(), kCustomer.address, kCustomer.password).pass, "+OK"));
+}
+
+// As root the other tests cover the root set-up; this one runs the script as an ordinary user.
+TEST(DovecotServer, RunsWithoutRoot) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: every other test already runs the server as this user";
+    std::string dir = (std::filesystem::temp_directory_path() / "brevikon-dovecot.XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0); // nobody
+    auto run = [&](std::vector<std::string> args, const std::string& input) {
+        std::vector<std::string> argv = SandboxCommand(std::move(args));
+        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        return RunScript(argv, input, 30s);
+    };
+    const ScriptRun start = run({"start", dir, "--users-stdin"}, "a@veldra.example:pw\n");
+    ASSERT_EQ(start.exitCode, 0) << start.err;
+    const int port = std::stoi(start.out);
+    EXPECT_TRUE(StartsWith(LogIn(port, "a@veldra.example", "pw").pass, "+OK"));
+    EXPECT_TRUE(StartsWith(LogIn(port, "a@veldra.example", "px").pass, "-ERR"));
+    EXPECT_EQ(run({"stop", dir}, {}).exitCode, 0);
+    EXPECT_FALSE(Answers(port));
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace pop3test
