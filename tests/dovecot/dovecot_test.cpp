@@ -249,6 +249,31 @@ TEST(DovecotServer, RefusesBadAccountsWithAReason) {
     }
 }
 
+// A Dovecot that cannot run fails the start with the script's own words.
+TEST(DovecotServer, ReportsWhyDovecotDidNotStart) {
+    struct Case {
+        const char* name;
+        const char* dovecot;
+        const char* reason;
+    } cases[] = {
+        {"not installed", "/nonexistent/dovecot", "Dovecot is not installed"},
+        {"fails at once", "/bin/false", "Dovecot did not start (exit 1)"},
+    };
+    const char* const chosen = std::getenv("DOVECOT");
+    const std::string before = chosen ? chosen : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("DOVECOT", c.dovecot, 1);
+        const DovecotServer server({kCustomer});
+        if (chosen)
+            setenv("DOVECOT", before.c_str(), 1);
+        else
+            unsetenv("DOVECOT");
+        EXPECT_FALSE(server.IsRunning());
+        EXPECT_NE(server.Error().find(c.reason), std::string::npos) << server.Error();
+    }
+}
+
 // A test program that dies without stopping its server leaves neither server nor directory.
 TEST(DovecotServer, StopsWhenItsProgramDies) {
     int report[2];
