@@ -17,10 +17,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A port on 127.0.0.1 where nobody listens.
-int ClosedPort() {
-    return LoopbackListener().Port();
-}
+// A port on 127.0.0.1 that refuses connections, held while it exists so that nobody else takes
+// it meanwhile.
+struct ClosedPort {
+    LoopbackListener holder{false};
+    operator int() const { return holder.Port(); }
+};
 
 // Sets a hook of the socket layer for one test and removes it again.
 template <typename Hook> class ScopedHook {
@@ -62,7 +64,12 @@ struct Outcome {
     int status;
     std::string text;
     bool socketOpen;
+    // The name goes to the network's resolver, which answers "not found" (the text then ends in
+    // " - unknown Host!") unless no name server can be reached (and the text ends here).
+    bool askedTheNetwork = false;
 };
+
+constexpr int kWsaTryAgain = 11002; // the resolver could not reach a name server
 
 // Connects, checks the outcome, and checks that destruction gives back the socket and the start.
 void ExpectConnect(const char* host, int port, const Outcome& expected) {
@@ -71,8 +78,15 @@ void ExpectConnect(const char* host, int port, const Outcome& expected) {
     {
         CPop3Connection connection;
         EXPECT_EQ(connection.Connect(host, port), expected.result);
+        std::string text = expected.text;
+        if (expected.askedTheNetwork) {
+            const int lookupError = winsock::WSAGetLastError();
+            EXPECT_THAT(lookupError, testing::AnyOf(winsock::WSAHOST_NOT_FOUND, kWsaTryAgain));
+            if (lookupError == winsock::WSAHOST_NOT_FOUND)
+                text += " - unknown Host!";
+        }
         EXPECT_EQ(connection.Status(), expected.status);
-        EXPECT_EQ(connection.ErrorText(), expected.text);
+        EXPECT_EQ(connection.ErrorText(), text);
         EXPECT_EQ(connection.Socket() != winsock::INVALID_SOCKET, expected.socketOpen);
         EXPECT_EQ(OpenDescriptors(), descriptorsBefore + (expected.socketOpen ? 1 : 0));
     }
@@ -81,7 +95,7 @@ void ExpectConnect(const char* host, int port, const Outcome& expected) {
 }
 
 TEST(ConnectionConnect, ReportsEachFailureOfTheRealSocketLayer) {
-    const int closed = ClosedPort();
+    const ClosedPort closed;
     const std::string longHost(600, 'h');
     const std::string longText = ("ERROR getting host information for " + longHost).substr(0, 511);
     struct Case {
@@ -93,10 +107,10 @@ TEST(ConnectionConnect, ReportsEachFailureOfTheRealSocketLayer) {
         {"127.0.0.1", {5, -1, "Can't connect localhost connection refused!", true}},
         {"localhost", {5, -1, "Can't connect localhost connection refused!", true}},
         {"nosuchhost.invalid",
-         {1, 1, "ERROR getting host information for nosuchhost.invalid - unknown Host!", false}},
+         {1, 1, "ERROR getting host information for nosuchhost.invalid", false, true}},
         // Not an address, yet a digit first: the conversion's failure value is looked up.
         {"1nosuch.invalid",
-         {1, 1, "ERROR getting host information for 1nosuch.invalid - unknown Host!", false}},
+         {1, 1, "ERROR getting host information for 1nosuch.invalid", false, true}},
         // A lookup failure other than "not found" adds nothing to the text.
         {"", {1, 1, "ERROR getting host information for ", false}},
         {longHost, {1, 1, longText, false}},
@@ -150,12 +164,11 @@ TEST(ConnectionConnect, ADigitFirstAlwaysTakesTheReverseLookup) {
     FakeHost forward("forward.test", AF_INET, {"127.0.0.1"});
     ScopedHook<std::function<hostent*(const char*)>> hook(
         winsock::testing::SetNameLookupHook, [&](const char*) { return &forward.entry; });
-    const int closed = ClosedPort();
+    const ClosedPort closed;
     ExpectConnect("127.0.0.1", closed,
                   {5, -1, "Can't connect localhost connection refused!", true});
-    ExpectConnect(
-        "1forward.test", closed,
-        {1, 1, "ERROR getting host information for 1forward.test - unknown Host!", false});
+    ExpectConnect("1forward.test", closed,
+                  {1, 1, "ERROR getting host information for 1forward.test", false, true});
     ExpectConnect("forward.test", closed,
                   {5, -1, "Can't connect forward.test connection refused!", true});
 }

@@ -72,7 +72,7 @@ Step AwaitClientClose(Millis timeout) {
     return MakeStep(Step::Kind::AwaitClientClose, timeout);
 }
 
-LoopbackListener::LoopbackListener() {
+LoopbackListener::LoopbackListener(bool listen) {
     m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_socket < 0)
         Fail("socket");
@@ -81,7 +81,7 @@ LoopbackListener::LoopbackListener() {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_socket, 8) != 0 ||
+        (listen && ::listen(m_socket, 8) != 0) ||
         ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int error = errno;
         ::close(m_socket);

@@ -58,10 +58,12 @@ Step Reset();
 Step AwaitClientClose(Millis timeout = Millis(5000));
 
 // A TCP socket that listens on 127.0.0.1, on a port the kernel picks. By itself it accepts
-// nobody: connections wait in its backlog, and once it is gone its port is closed.
+// nobody: connections wait in its backlog. With `listen` false it only holds the port, which
+// then refuses every connection and cannot be taken by anyone else meanwhile.
 class LoopbackListener {
 public:
-    LoopbackListener(); // throws std::system_error when the socket cannot be set up
+    // Throws std::system_error when the socket cannot be set up.
+    explicit LoopbackListener(bool listen = true);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
