@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # A private Dovecot POP3 server on the loopback interface, for the tests and the demo.
 #
-#   pop3-sandbox.sh start <dir> [--port N] [--user address:password]... [--users-stdin] [--owner PID]
+#   pop3-sandbox.sh start <dir> [--port N] [--user address:password]... [--users-stdin]
+#                               [--owner PID]
 #   pop3-sandbox.sh stop <dir>
 #
 # start writes a standalone configuration, the account file and the mailboxes into <dir>, starts
 # Dovecot in the background and prints the port on stdout once the server greets with "+OK".
 #   --port N        listen on port N; without it a free port is chosen
 #   --user A:P      an account with address A and password P (split at the first colon)
-#   --users-stdin   read more "address:password" lines from stdin (keeps passwords off the command line)
+#   --users-stdin   read more "address:password" lines from stdin, which keeps the passwords
+#                   off the command line
 #   --owner PID     once process PID has ended without calling stop: stop and remove <dir>
 # Addresses compare without regard to case, as Dovecot lowercases user names before the lookup.
 #
@@ -33,7 +35,7 @@ die() {
 }
 
 usage() {
-    sed -n '2,16s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,18s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 
@@ -286,13 +288,12 @@ cmd_start() {
             [ -z "$entry" ] || entries+=("$entry")
         done
     fi
+    [ -x "$dovecot_bin" ] || die "Dovecot is not installed ($dovecot_bin; Debian: dovecot-pop3d)"
+    command -v openssl >/dev/null || die "openssl is not installed"
     for entry in "${entries[@]}"; do
         add_account "$entry"
     done
     [ ${#account_lines[@]} -gt 0 ] || die "no account given (--user address:password)"
-
-    [ -x "$dovecot_bin" ] || die "Dovecot is not installed ($dovecot_bin; Debian: dovecot-pop3d)"
-    command -v openssl >/dev/null || die "openssl is not installed"
     mkdir -p -- "$dir" || die "cannot create the directory '$dir'"
     dir=$(cd -- "$dir" && pwd -P)
     # Dovecot splits some settings at spaces and expands % in others.
@@ -300,7 +301,8 @@ cmd_start() {
         die "the directory '$dir' must be a path of letters, digits and ._/+,=@- only"
     ! master_pid "$dir" >/dev/null || die "a server already runs in $dir"
     # start clears what an earlier sandbox left in <dir>, and nothing else.
-    if [ -n "$(ls -A -- "$dir")" ] && ! head -n 1 "$dir/dovecot.conf" 2>/dev/null | grep -q "^$marker"; then
+    if [ -n "$(ls -A -- "$dir")" ] &&
+        ! head -n 1 "$dir/dovecot.conf" 2>/dev/null | grep -qxF "$marker"; then
         die "$dir is neither empty nor an earlier sandbox"
     fi
     set_identities
@@ -374,13 +376,15 @@ cmd_stop() {
         [ -n "$busy" ] || break
         sleep 0.02
     done
-    kill -KILL "$pid" 2>/dev/null || true
+    if alive "$pid"; then kill -KILL "$pid"; fi
     for child in $children; do
         while alive "$child" && [ "$SECONDS" -le "$deadline" ]; do sleep 0.02; done
     done
     if [ "$SECONDS" -gt "$deadline" ]; then
         echo "pop3-sandbox: Dovecot $pid did not stop within $stop_timeout s; killed" >&2
-        for child in $(children_of "$pid") $children; do kill -KILL "$child" 2>/dev/null || true; done
+        for child in $(children_of "$pid") $children; do
+            kill -KILL "$child" 2>/dev/null || true
+        done
     fi
     rm -f "$dir/run/master.pid"
 }
