@@ -4,7 +4,7 @@
     make-resources.py [--out DIR]
 
 Everything is drawn here from a few shapes (an envelope with a check badge, and the VELDRA
-wordmark), so the same run always writes the same bytes:
+wordmark), and every run writes the same bytes:
 
     logo.bmp                       194 x 79, 8 bits per pixel, 256-entry colour table
     brevikon.ico                   32x32 16 colours, 16x16 16 colours, 32x32 2 colours
@@ -171,7 +171,7 @@ def mark_layers(scale, ox=0.0, oy=0.0):
     return [(colour, transformed(shape, scale, ox, oy)) for colour, shape in layers]
 
 
-# Capital letters on a cap height of 100 units: (advance width, shape).
+# The wordmark's capitals, drawn on a cap height of 100 units, each in a box w units wide.
 STEM = 19  # vertical strokes
 BAR = 17  # horizontal strokes
 
@@ -183,34 +183,34 @@ def v_outline(w, top, foot):
             (w / 2 - foot / 2, 100)]
 
 
-def letter_v(w=80):
+def letter_v(w):
     return polygon(v_outline(w, 24, 21))
 
 
-def letter_a(w=80, apex=21, foot=24, bar_y=64):
+def letter_a(w, apex=21, foot=24, bar_y=64):
     legs = polygon([(x, 100 - y) for x, y in v_outline(w, foot, apex)])
     hull = polygon([(0, 100), (w / 2 - apex / 2, 0), (w / 2 + apex / 2, 0), (w, 100)])
     return union(legs, intersect(box(0, bar_y, w, bar_y + BAR - 2), hull))
 
 
-def letter_e(w=58):
+def letter_e(w):
     mid = (100 - BAR) / 2
     return polygon([(0, 0), (w, 0), (w, BAR), (STEM, BAR), (STEM, mid), (w - 6, mid),
                     (w - 6, mid + BAR), (STEM, mid + BAR), (STEM, 100 - BAR), (w, 100 - BAR),
                     (w, 100), (0, 100)])
 
 
-def letter_l(w=54):
+def letter_l(w):
     return polygon([(0, 0), (STEM, 0), (STEM, 100 - BAR), (w, 100 - BAR), (w, 100), (0, 100)])
 
 
-def letter_d(w=74, r=44):
+def letter_d(w, r=44):
     outer = round_box(0, 0, w, 100, (0, r, r, 0))
     inner = round_box(STEM, BAR, w - STEM, 100 - BAR, (0, r - STEM, r - STEM, 0))
     return subtract(outer, inner)
 
 
-def letter_r(w=70, bowl=58):
+def letter_r(w, bowl=58):
     bw = w - 4
     r = bowl / 2
     outer = round_box(0, 0, bw, bowl, (0, r, r, 0))
@@ -219,13 +219,10 @@ def letter_r(w=70, bowl=58):
     return union(subtract(outer, inner), box(0, 0, STEM, 100), leg)
 
 
-WORDMARK = [("V", letter_v, 80), ("E", letter_e, 58), ("L", letter_l, 54), ("D", letter_d, 74),
-            ("R", letter_r, 70), ("A", letter_a, 80)]
-TRACKING = 10
-
-
-def wordmark_width():
-    return sum(w for _, _, w in WORDMARK) + TRACKING * (len(WORDMARK) - 1)
+# V E L D R A: each letter's shape and width.
+WORDMARK = [(letter_v, 80), (letter_e, 58), (letter_l, 54), (letter_d, 74), (letter_r, 70),
+            (letter_a, 80)]
+TRACKING = 10  # space between letters
 
 
 def logo_layers():
@@ -235,8 +232,8 @@ def logo_layers():
     k = cap / 100
     left, top = 80.0, 22.0
     x = left
-    for _, make, w in WORDMARK:
-        layers.append(("blue", transformed(make(), k, round(x), top)))  # stems on whole pixels
+    for make, w in WORDMARK:
+        layers.append(("blue", transformed(make(w), k, round(x), top)))  # stems on whole pixels
         x += (w + TRACKING) * k
     right = x - TRACKING * k
     layers.append(("orange", box(left, top + cap + 6, right, top + cap + 9)))
@@ -290,9 +287,9 @@ def on_white(pixel):
 # --- Palettes and the nearest entry. ---
 
 
-def blend_palette(names, steps, colours=COLOURS):
+def blend_palette(names, steps):
     """The named colours, then steps evenly spaced blends between each pair of them."""
-    base = [colours[n] for n in names]
+    base = [COLOURS[n] for n in names]
     palette = list(base)
     for i in range(len(base)):
         for j in range(i + 1, len(base)):
@@ -378,16 +375,15 @@ def png(pixels, width, height):
     raw = bytearray()
     for row in range(height):
         raw.append(0)  # no filter
-        for r, g, b, a in pixels[row * width:(row + 1) * width]:
-            if a <= 0.0:
-                raw += b"\0\0\0\0"
-            else:
-                raw += bytes((byte(r / a), byte(g / a), byte(b / a), byte(a)))
+        for pixel in pixels[row * width:(row + 1) * width]:
+            raw += bytes(straight(pixel) + (byte(pixel[3]),))
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
                 struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
+    # 8-bit RGBA. The same zlib gives the same bytes; one that compresses differently (zlib-ng,
+    # say) changes the files but not the pictures.
     ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
             chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
@@ -441,8 +437,8 @@ def files():
     out = {}
     w, h = LOGO_SIZE
     logo = [on_white(p) for p in render(logo_layers(), w, h, COLOURS)]
-    out["logo.bmp"] = bmp8(quantise(logo, blend_palette(["white", "blue", "orange"], 15)),
-                           blend_palette(["white", "blue", "orange"], 15), w, h)
+    palette = blend_palette(["white", "blue", "orange"], 15)
+    out["logo.bmp"] = bmp8(quantise(logo, palette), palette, w, h)
 
     icon16 = [(0, 0, 0)] + blend_palette(["blue", "orange", "white"], 3)
     mono = [(0, 0, 0), (0xFF, 0xFF, 0xFF)]
