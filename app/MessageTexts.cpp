@@ -23,7 +23,9 @@ constexpr StringResource kTexts[] = {
 
 } // namespace
 
-std::span<const StringResource> MessageTextTable() { return kTexts; }
+std::span<const StringResource> MessageTextTable() {
+    return kTexts;
+}
 
 int LoadMessageText(CString& rText, UINT nTextID) {
     rText.Empty();

@@ -1,5 +1,9 @@
-// The program's entry: the toolkit's start-up for a windowed program, which runs the one
-// application object's InitInstance.
-#include "framework/CWinApp.h"
+// The program's entry: the start-up of a windowed program. Static initialisation constructs the
+// one application object; the framework's main routine then runs its InitInstance.
+#include "app/CLoginApp.h"
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+CLoginApp theApp;
+
+int main(int argc, char** argv) {
+    return AfxWinMain(argc, argv);
+}

@@ -15,16 +15,22 @@ ModuleResources& Module() {
 }
 } // namespace
 
-HINSTANCE GetModuleHandleA(const char* /*moduleName*/) { return &Module(); }
+HINSTANCE GetModuleHandleA(const char* /*moduleName*/) {
+    return &Module();
+}
 
 void SetStringTable(std::span<const StringResource> table) {
     Module().table = table;
     Module().loads = 0;
 }
 
-std::span<const StringResource> GetStringTable() { return Module().table; }
+std::span<const StringResource> GetStringTable() {
+    return Module().table;
+}
 
-int StringLoadCount() { return Module().loads; }
+int StringLoadCount() {
+    return Module().loads;
+}
 
 const char* FindStringResource(UINT id) {
     const auto& table = Module().table;

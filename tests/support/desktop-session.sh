@@ -7,11 +7,19 @@ set -euo pipefail
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-session.XXXXXX")
 xvfb_pid=
+session_pid=
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    local status=$?
+    if [ -n "$session_pid" ]; then kill "$session_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
     rm -rf "$scratch"
+    exit "$status"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
     XDG_DATA_HOME="$scratch/home/.local/share" XDG_CACHE_HOME="$scratch/home/.cache" \
@@ -19,7 +27,8 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 # Xvfb picks a free display number itself and writes it to the descriptor it is given.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+    >"$scratch/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s "$scratch/display" ] && break
@@ -29,7 +38,9 @@ done
 export DISPLAY=":$(head -n1 "$scratch/display")"
 
 export BREVIKON_SESSION_SCRATCH="$scratch"
-exec dbus-run-session -- bash -c '
+# No accessibility bus: nothing here needs it, and it would only start more daemons.
+export NO_AT_BRIDGE=1
+dbus-run-session -- bash -c '
     set -e
     printf "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>"$BREVIKON_SESSION_SCRATCH/keyring.log"
     for _ in $(seq 100); do
@@ -42,4 +53,6 @@ exec dbus-run-session -- bash -c '
     done
     echo "the keyring did not come up on the session bus" >&2
     exit 1
-' desktop-session "$@"
+' desktop-session "$@" &
+session_pid=$!
+wait "$session_pid"

@@ -1,0 +1,249 @@
+#include "CDialog.h"
+
+#include "CWinApp.h"
+#include "Cp1252.h"
+#include "Messages.h"
+#include "Resources.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+long EditStyle(DWORD style) {
+    long wxStyle = 0;
+    if (style & ES_PASSWORD)
+        wxStyle |= wxTE_PASSWORD;
+    return wxStyle;
+}
+
+// Edit fields take no character that Windows-1252 cannot hold: whatever arrives, typed or pasted,
+// is filtered out again at once, so the program's 8-bit texts never change silently.
+void KeepCp1252Only(wxTextCtrl* edit) {
+    edit->Bind(wxEVT_TEXT, [edit](wxCommandEvent& event) {
+        const wxString value = edit->GetValue();
+        wxString kept;
+        for (wxUniChar ch : value)
+            if (IsCp1252Representable(ch))
+                kept += ch;
+        if (kept.length() != value.length()) {
+            const long insertion = edit->GetInsertionPoint();
+            const long removed = static_cast<long>(value.length() - kept.length());
+            edit->ChangeValue(kept);
+            edit->SetInsertionPoint(std::max(0L, insertion - removed));
+        }
+        event.Skip();
+    });
+}
+
+wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
+    const wxPoint pos = parent.ConvertDialogToPixels(wxPoint(c.x, c.y));
+    const wxSize size = parent.ConvertDialogToPixels(wxSize(c.cx, c.cy));
+    const wxString text = ToWx(c.text);
+    const int id = c.id < 0 ? wxID_ANY : c.id;
+    switch (c.kind) {
+    case ControlKind::PushButton: {
+        auto* button = new wxButton(&parent, id, text, pos, size);
+        if ((c.style & 0xF) == BS_DEFPUSHBUTTON)
+            button->SetDefault();
+        return button;
+    }
+    case ControlKind::CheckBox:
+        return new wxCheckBox(&parent, id, text, pos, size);
+    case ControlKind::GroupBox:
+        return new wxStaticBox(&parent, id, text, pos, size);
+    case ControlKind::Edit: {
+        auto* edit = new wxTextCtrl(&parent, id, wxString(), pos, size, EditStyle(c.style));
+        KeepCp1252Only(edit);
+        return edit;
+    }
+    case ControlKind::Static:
+        break;
+    }
+    const DWORD type = c.style & SS_TYPEMASK;
+    if (type == SS_BITMAP) {
+        // A bitmap control takes the bitmap's own pixel size.
+        const wxBitmap bitmap = LoadBitmapResource(c.resource);
+        const long border = (c.style & SS_SUNKEN) ? wxBORDER_SUNKEN : wxBORDER_NONE;
+        return new wxStaticBitmap(&parent, id, bitmap, pos, wxDefaultSize, border);
+    }
+    long align = wxALIGN_LEFT;
+    if (type == SS_CENTER)
+        align = wxALIGN_CENTRE_HORIZONTAL;
+    auto* label = new wxStaticText(&parent, id, wxString(), pos, size, align | wxST_NO_AUTORESIZE);
+    // Control texts carry no mnemonics: an "&" is shown as it stands.
+    label->SetLabelText(text);
+    if (type != SS_LEFTNOWORDWRAP)
+        label->Wrap(size.GetWidth());
+    return label;
+}
+
+} // namespace
+
+wxDEFINE_EVENT(wxEVT_SYSCOMMAND, wxCommandEvent);
+
+CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
+    : m_template(dialogTemplate), m_parent(parent) {}
+
+CDialog::~CDialog() = default;
+
+wxDialog* CDialog::DialogWindow() const {
+    return dynamic_cast<wxDialog*>(GetSafeHwnd());
+}
+
+wxWindow* CDialog::GetDlgItem(int id) const {
+    wxWindow* window = GetSafeHwnd();
+    return window ? window->FindWindow(id) : nullptr;
+}
+
+void CDialog::BuildControls(wxDialog& window) {
+    for (const ControlTemplate& control : m_template.controls)
+        MakeControl(window, control);
+}
+
+void CDialog::BindCommands(wxDialog& window) {
+    window.Bind(wxEVT_BUTTON, [this, &window](wxCommandEvent& event) {
+        if (!window.IsEnabled())
+            return;
+        if (event.GetId() == IDOK)
+            OnOK();
+        else if (event.GetId() == IDCANCEL)
+            OnCancel();
+        else
+            event.Skip();
+    });
+    // The close button ends the dialog the way Abbrechen does; while the window takes no input
+    // (during a blocking step or under a message box) it does nothing.
+    window.Bind(wxEVT_CLOSE_WINDOW, [this, &window](wxCloseEvent& event) {
+        if (event.CanVeto() && !window.IsEnabled()) {
+            event.Veto();
+            return;
+        }
+        if (window.IsModal())
+            OnCancel();
+        else
+            event.Skip();
+    });
+    // Esc emulates a click on Abbrechen.
+    window.SetEscapeId(IDCANCEL);
+    window.SetAffirmativeId(IDOK);
+}
+
+// Without a parent of its own a dialog belongs to the application's main window, unless it is
+// the main window itself.
+wxWindow* CDialog::Owner() const {
+    if (m_parent)
+        return m_parent->GetSafeHwnd();
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd && app->m_pMainWnd != this)
+        return app->m_pMainWnd->GetSafeHwnd();
+    return nullptr;
+}
+
+void CDialog::BuildSystemMenu(wxDialog& window) {
+    if (!(m_template.style & WS_SYSMENU))
+        return;
+    m_systemMenu = std::make_unique<CMenu>();
+    m_systemMenu->AppendMenuA(MF_STRING, SC_CLOSE,
+                              "Schlie\xDF"
+                              "en");
+    window.Bind(wxEVT_CONTEXT_MENU, [this, &window](wxContextMenuEvent&) {
+        if (!window.IsEnabled() || !m_systemMenu)
+            return;
+        const int chosen = window.GetPopupMenuSelectionFromUser(m_systemMenu->Menu());
+        if (chosen != wxID_NONE)
+            SendSysCommand(m_systemMenu->CommandOf(chosen));
+    });
+}
+
+CMenu* CDialog::GetSystemMenu(BOOL /*revert*/) {
+    return GetSafeHwnd() ? m_systemMenu.get() : nullptr;
+}
+
+void CDialog::SendSysCommand(UINT id) {
+    wxWindow* window = GetSafeHwnd();
+    if (window == nullptr)
+        return;
+    wxCommandEvent command(wxEVT_SYSCOMMAND, static_cast<int>(id));
+    command.SetEventObject(window);
+    if (window->GetEventHandler()->SafelyProcessEvent(command) && !command.GetSkipped())
+        return;
+    if (id == SC_CLOSE)
+        window->Close();
+}
+
+void CDialog::MessageMap(wxWindow& /*window*/) {}
+
+INT_PTR CDialog::DoModal() {
+    wxWindow* owner = Owner();
+    wxDialog window;
+    const long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+    if (!window.Create(owner, wxID_ANY, ToWx(m_template.caption), wxDefaultPosition, wxDefaultSize,
+                       style))
+        return -1;
+    window.SetClientSize(window.ConvertDialogToPixels(wxSize(m_template.cx, m_template.cy)));
+    BuildControls(window);
+    BindCommands(window);
+    BuildSystemMenu(window);
+    Attach(&window);
+    MessageMap(window);
+
+    if (OnInitDialog()) {
+        // The keyboard focus goes to the first control that takes it.
+        for (wxWindow* child : window.GetChildren())
+            if (child->IsFocusable() && child->IsEnabled()) {
+                child->SetFocus();
+                break;
+            }
+    }
+    if (owner)
+        window.CentreOnParent();
+    else
+        window.CentreOnScreen();
+    const int result = window.ShowModal();
+
+    for (CWnd* control : m_attached)
+        control->Detach();
+    m_attached.clear();
+    m_systemMenu.reset();
+    Detach();
+    return result;
+}
+
+void CDialog::NoteAttached(CWnd& control) {
+    m_attached.push_back(&control);
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+void CDialog::EndDialog(int result) {
+    if (wxDialog* window = DialogWindow(); window && window->IsModal())
+        window->EndModal(result);
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::DoDataExchange(CDataExchange* /*pDX*/) {}

@@ -1,0 +1,34 @@
+#include "CMenu.h"
+
+#include "Cp1252.h"
+
+#include <wx/menu.h>
+
+CMenu::CMenu() : m_menu(std::make_unique<wxMenu>()) {}
+
+CMenu::~CMenu() = default;
+
+BOOL CMenu::AppendMenuA(UINT flags, UINT id, const char* text) {
+    if (flags & MF_SEPARATOR) {
+        m_menu->AppendSeparator();
+        return TRUE;
+    }
+    // wxWidgets marks access keys with "&" too, so the text goes in as it stands.
+    return m_menu->Append(ItemIdFor(id), ToWx(text ? text : "")) != nullptr;
+}
+
+int CMenu::ItemIdFor(UINT id) {
+    constexpr UINT kLargestItemId = 0x7FFE;
+    if (id <= kLargestItemId)
+        return static_cast<int>(id);
+    const int itemId = static_cast<int>(kLargestItemId - m_largeIds.size());
+    m_largeIds.emplace_back(itemId, id);
+    return itemId;
+}
+
+UINT CMenu::CommandOf(int itemId) const {
+    for (const auto& [item, command] : m_largeIds)
+        if (item == itemId)
+            return command;
+    return static_cast<UINT>(itemId);
+}

@@ -1,0 +1,42 @@
+// CMenu: a menu of the program, on top of wxMenu. The dialog's system menu is one: on a GTK
+// desktop a program has no access to the window manager's menu, so the system menu is the
+// dialog's context menu (right-click on the dialog, Shift+F10, the Menu key).
+#pragma once
+
+#include "AfxTypes.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class wxMenu;
+
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_SEPARATOR = 0x0800;
+
+// System commands of the system's own entries.
+constexpr UINT SC_CLOSE = 0xF060;
+
+class CMenu {
+public:
+    CMenu();
+    ~CMenu();
+    CMenu(const CMenu&) = delete;
+    CMenu& operator=(const CMenu&) = delete;
+
+    // Appends a separator (MF_SEPARATOR) or a string item with a command id and a text
+    // (Windows-1252; an "&" marks the access key of the letter behind it).
+    BOOL AppendMenuA(UINT flags, UINT id = 0, const char* text = nullptr);
+
+    wxMenu& Menu() { return *m_menu; }
+    // The command id of the item that the toolkit knows by `itemId`.
+    UINT CommandOf(int itemId) const;
+
+private:
+    // The toolkit takes item ids below 0x7FFF only; larger command ids (the system's own, such
+    // as SC_CLOSE) get an item id of their own.
+    int ItemIdFor(UINT id);
+
+    std::unique_ptr<wxMenu> m_menu;
+    std::vector<std::pair<int, UINT>> m_largeIds;
+};

@@ -1,0 +1,83 @@
+#include "CWnd.h"
+
+#include "Cp1252.h"
+
+#include <wx/icon.h>
+#include <wx/iconbndl.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+wxWindow* CWnd::Detach() {
+    wxWindow* window = m_window;
+    m_window = nullptr;
+    return window;
+}
+
+void CWnd::GetWindowTextA(CString& text) const {
+    if (m_window == nullptr) {
+        text.Empty();
+        return;
+    }
+    // For an edit field the label is not its value: ask the text control itself.
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(m_window))
+        text = FromWx(edit->GetValue());
+    else
+        text = FromWx(m_window->GetLabel());
+}
+
+void CWnd::SetWindowTextA(const char* text) {
+    if (m_window == nullptr)
+        return;
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(m_window))
+        edit->ChangeValue(ToWx(text));
+    else
+        m_window->SetLabel(ToWx(text));
+}
+
+int CWnd::MessageBoxA(const char* text, const char* caption, UINT /*type*/) {
+    wxMessageDialog box(m_window, ToWx(text), ToWx(caption ? caption : ""),
+                        wxOK | wxICON_NONE | wxCENTRE);
+    box.ShowModal();
+    return IDOK;
+}
+
+void CWnd::SetIcon(HICON icon, BOOL /*bigIcon*/) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(m_window);
+    if (top == nullptr || icon == nullptr || !icon->IsOk())
+        return;
+    // The window manager picks the size it needs from the window's bundle of icons.
+    wxIconBundle icons = top->GetIcons();
+    icons.AddIcon(*icon);
+    top->SetIcons(icons);
+}
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+    const BOOL wasDisabled = m_window && !m_window->IsEnabled();
+    if (m_window)
+        m_window->Enable(enable != FALSE);
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const {
+    return m_window && m_window->IsEnabled();
+}
+
+BOOL CWnd::IsIconic() const {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(m_window);
+    return top && top->IsIconized();
+}
+
+void CWnd::GetClientRect(CRect* rect) const {
+    *rect = CRect{};
+    if (m_window) {
+        const wxSize size = m_window->GetClientSize();
+        rect->right = size.GetWidth();
+        rect->bottom = size.GetHeight();
+    }
+}
+
+void CWnd::Default() {
+    if (m_currentEvent)
+        m_currentEvent->Skip();
+}

@@ -1,0 +1,20 @@
+// Conversion between the program's 8-bit Windows-1252 texts and the toolkit's Unicode strings.
+// It happens only at the widget boundary, with an explicit converter, so that the German texts
+// show correctly whatever the locale (LANG=C included).
+#pragma once
+
+#include "CString.h"
+
+#include <wx/string.h>
+
+wxString ToWx(const char* cp1252);
+inline wxString ToWx(const CString& text) {
+    return ToWx(text.GetString());
+}
+
+// The Windows-1252 form of `text`. Characters that Windows-1252 cannot hold never reach this
+// point from an edit field; any that do anyway become '?' rather than vanishing silently.
+CString FromWx(const wxString& text);
+
+// Whether Windows-1252 has a byte for `ch` (NUL excluded).
+bool IsCp1252Representable(wxUniChar ch);

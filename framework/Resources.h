@@ -1,0 +1,19 @@
+// The program's binary resources (bitmaps, icons), looked up by number.
+#pragma once
+
+#include "AfxTypes.h"
+
+#include <cstddef>
+#include <span>
+#include <wx/bitmap.h>
+
+using ResourceLoader = std::span<const unsigned char> (*)(int id);
+
+// The program installs the loader of its embedded resources at start-up.
+void SetResourceLoader(ResourceLoader loader);
+
+// A bitmap resource decoded, or an invalid bitmap when there is none.
+wxBitmap LoadBitmapResource(int id);
+// The icon of an icon group at the given pixel size, or null when there is none. Icons are
+// loaded once and shared for the whole run.
+HICON LoadIconResource(int id, int size);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running the demo or testing Brevikon needs and that
+# are not installed yet. Usage: scripts/deps.sh build|demo|test
+set -euo pipefail
+
+build=(cmake make g++ pkg-config libwxgtk3.2-dev libsecret-1-dev libsodium-dev)
+demo=(dovecot-pop3d gnome-keyring)
+test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
+      dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3)
+
+case "${1:-build}" in
+build) wanted=("${build[@]}") ;;
+demo) wanted=("${build[@]}" "${demo[@]}") ;;
+test) wanted=("${build[@]}" "${test[@]}") ;;
+*) echo "usage: $0 build|demo|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# Installing Dovecot must not start the system's own server: the tests and the demo run a
+# private one on loopback.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"

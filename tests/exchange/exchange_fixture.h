@@ -1,0 +1,43 @@
+// Runs the log-in exchange the way a user does: the real log-in dialog on the display, OK
+// clicked, the server a scripted peer on loopback, every message box recorded.
+#pragma once
+
+#include "app/MessageTexts.h"
+#include "framework/StringTable.h"
+#include "pop3/LoginExchange.h"
+#include "tests/support/GuiTest.h"
+#include "tests/support/ScriptedPop3Peer.h"
+#include "ui/CLoginDlg.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+class Exchange : public testing::Test {
+protected:
+    void SetUp() override {
+        SetStringTable(MessageTextTable());
+        login_exchange_testing::SetReplyWaitSeconds(1);
+    }
+    void TearDown() override {
+        login_exchange_testing::SetReplyWaitSeconds(0);
+        unsetenv("BREVIKON_SERVER");
+    }
+
+    static void UseServer(const std::string& server) {
+        setenv("BREVIKON_SERVER", server.c_str(), 1);
+    }
+    static void UsePeer(const pop3test::ScriptedPop3Peer& peer) {
+        UseServer("127.0.0.1:" + std::to_string(peer.Port()));
+    }
+
+    // Logs in with that address and password through the dialog's OK; returns DoModal's result.
+    INT_PTR LogIn(CLoginDlg& dialog, const char* email, const char* password) {
+        dialog.m_email = email;
+        dialog.m_password = password;
+        dialog.m_savePassword = 1;
+        return RunDialog(recorder, dialog, [](wxDialog& window) { Click(window, IDOK); });
+    }
+
+    ModalRecorder recorder;
+};

@@ -1,0 +1,208 @@
+// The outcomes of the log-in exchange against a scripted server.
+#include "exchange_fixture.h"
+
+#include "ui/ResourceIds.h"
+
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace pop3test;
+using std::chrono::steady_clock;
+
+namespace {
+
+const char* const kNetError = "Netzwerkfehler";
+const char* const kNoConnection = "Konnte keine Verbindung zum POP3-Server aufbauen!";
+const char* const kCommError = "Fehler bei der Komunikation mit dem POP3-Server.";
+const char* const kBadLogin = "UserName oder Password falsch";
+const char* const kCheckLogin = "Überprüfen sie Usernamen und Password!";
+const char* const kLoggedIn = "Sie wurden erfolgreich an Ihrer Mailbox angemeldet.";
+const char* const kSuccess = "Success";
+
+const std::string kUser = "USER kunde@veldra.example\r\n";
+const std::string kPass = "PASS geheim\r\n";
+const std::string kQuit = "QUIT\r\n";
+
+struct Scenario {
+    const char* name;
+    std::vector<Step> script;
+    const char* body;
+    const char* caption;
+    int loggedIn;
+    std::string wire; // exactly what the client sent
+};
+
+std::vector<Scenario> Scenarios() {
+    const Millis hold(3000); // keeps the connection open beyond the 1-second test wait
+    return {
+        {"every step answered",
+         {Send("+OK POP3 ready\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
+          Send("+OK logged in\r\n"), ExpectLine(), Send("+OK bye\r\n"), AwaitClientClose()},
+         kLoggedIn,
+         kSuccess,
+         1,
+         kUser + kPass + kQuit},
+        {"replies split byte by byte",
+         {SendByteByByte("+OK ready\r\n"), ExpectLine(), SendByteByByte("+OK\r\n"), ExpectLine(),
+          SendByteByByte("+OK\r\n"), ExpectLine(), SendByteByByte("+OK\r\n"), AwaitClientClose()},
+         kLoggedIn,
+         kSuccess,
+         1,
+         kUser + kPass + kQuit},
+        {"marker later in the line, after junk and NUL bytes",
+         {Send(std::string("\0\0junk\r\n\x01\xff* hello +OK\r\n", 23)), ExpectLine(),
+          Send("ok then +OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
+          AwaitClientClose()},
+         kLoggedIn,
+         kSuccess,
+         1,
+         kUser + kPass + kQuit},
+        {"200 KB without a line end before the greeting",
+         {Send(std::string(200 * 1024, 'x')), Send("\r\n+OK ready\r\n"), ExpectLine(),
+          Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
+          AwaitClientClose()},
+         kLoggedIn,
+         kSuccess,
+         1,
+         kUser + kPass + kQuit},
+        {"no greeting", {Pause(hold)}, kNetError, kCommError, 0, ""},
+        {"lower-case greeting", {Send("+ok ready\r\n"), Pause(hold)}, kNetError, kCommError, 0, ""},
+        {"hang-up instead of a greeting", {HangUp()}, kNetError, kCommError, 0, ""},
+        {"USER rejected",
+         {Send("+OK\r\n"), ExpectLine(), Send("-ERR no such user\r\n"), Pause(hold)},
+         kNetError,
+         kCommError,
+         0,
+         kUser},
+        {"password rejected",
+         {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
+          Send("-ERR authentication failed\r\n"), Pause(hold)},
+         kBadLogin,
+         kCheckLogin,
+         0,
+         kUser + kPass},
+        {"hang-up after the password",
+         {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), HangUp()},
+         kBadLogin,
+         kCheckLogin,
+         0,
+         kUser + kPass},
+        {"no reply to QUIT",
+         {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
+          ExpectLine(), Pause(hold)},
+         kNetError,
+         kCommError,
+         0,
+         kUser + kPass + kQuit},
+    };
+}
+
+TEST_F(Exchange, EachOutcomeShowsItsOneBoxEndsTheDialogAndClosesAfterTheBox) {
+    for (Scenario& s : Scenarios()) {
+        SCOPED_TRACE(s.name);
+        ScriptedPop3Peer peer(std::move(s.script));
+        UsePeer(peer);
+        recorder.boxes.clear();
+        bool connectionOpenDuringBox = false;
+        recorder.onBox = [&](const ShownBox&) {
+            connectionOpenDuringBox = peer.ClientConnected() && !peer.ClientClosed();
+        };
+
+        CLoginDlg dialog;
+        EXPECT_EQ(LogIn(dialog, "kunde@veldra.example", "geheim"), IDOK);
+
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].body, U8(s.body));
+        EXPECT_EQ(recorder.boxes[0].caption, U8(s.caption));
+        EXPECT_TRUE(recorder.boxes[0].hasOwner) << "the box belongs to the dialog";
+        EXPECT_EQ(dialog.IsLoggedIn(), s.loggedIn);
+        EXPECT_EQ(peer.Received(), s.wire);
+        if (std::string(s.name).find("hang-up") == std::string::npos) {
+            EXPECT_TRUE(connectionOpenDuringBox) << "the connection closes only after the box";
+            EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+        }
+        recorder.onBox = nullptr;
+    }
+}
+
+TEST_F(Exchange, AServerThatCannotBeReachedGivesTheNoConnectionBoxWithoutAnyWait) {
+    // A port on which nobody listens: bind one and close it again.
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &length);
+    close(probe);
+
+    const std::string servers[] = {"127.0.0.1:" + std::to_string(ntohs(addr.sin_port)),
+                                   "no-such-host.invalid", "bad:port:value"};
+    for (const std::string& server : servers) {
+        SCOPED_TRACE(server);
+        UseServer(server);
+        recorder.boxes.clear();
+        CLoginDlg dialog;
+        const auto start = steady_clock::now();
+        EXPECT_EQ(LogIn(dialog, "kunde@veldra.example", "geheim"), IDOK);
+        EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(900));
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].body, U8(kNetError));
+        EXPECT_EQ(recorder.boxes[0].caption, U8(kNoConnection));
+        EXPECT_EQ(dialog.IsLoggedIn(), 0);
+    }
+}
+
+TEST_F(Exchange, AddressAndPasswordGoOnTheWireExactlyAsTyped) {
+    struct Case {
+        const char* email;
+        const char* password;
+        std::string wire;
+    };
+    const Case cases[] = {
+        {"", "", "USER \r\nPASS \r\nQUIT\r\n"},
+        {" a b@c ", "  pw  x ", "USER  a b@c \r\nPASS   pw  x \r\nQUIT\r\n"},
+        {"gr\xFC\xDF@veldra.example", "\xE4\x80",
+         "USER gr\xFC\xDF@veldra.example\r\nPASS \xE4\x80\r\nQUIT\r\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptedPop3Peer peer({Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
+                               Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), AwaitClientClose()});
+        UsePeer(peer);
+        CLoginDlg dialog;
+        LogIn(dialog, c.email, c.password);
+        EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+        EXPECT_EQ(peer.Received(), c.wire);
+        EXPECT_EQ(dialog.IsLoggedIn(), 1);
+    }
+}
+
+TEST_F(Exchange, ALineBreakInAddressOrPasswordIsRefusedBeforeAnythingIsSent) {
+    // An edit field keeps a pasted line break; on the wire it would start a command of its own.
+    struct Case {
+        const char* email;
+        const char* password;
+    };
+    const Case cases[] = {{"a@b\r\nDELE 1", "pw"}, {"a@b", "pw\nQUIT"}, {"a\r@b", "pw"}};
+    for (const Case& c : cases) {
+        ScriptedPop3Peer peer({Send("+OK\r\n"), Pause(Millis(3000))});
+        UsePeer(peer);
+        recorder.boxes.clear();
+        CLoginDlg dialog;
+        const INT_PTR result = RunDialog(recorder, dialog, [&](wxDialog& window) {
+            SetText(window, IDC_EMAIL, c.email);
+            SetText(window, IDC_PASSWORD, c.password);
+            Click(window, IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].body, U8(kBadLogin));
+        EXPECT_EQ(recorder.boxes[0].caption, U8(kCheckLogin));
+        EXPECT_EQ(dialog.IsLoggedIn(), 0);
+        EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
+    }
+}
+
+} // namespace

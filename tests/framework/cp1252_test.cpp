@@ -1,0 +1,45 @@
+// The program's 8-bit texts meet the toolkit's Unicode only at the widget boundary; the German
+// texts must come through whatever the locale (this test runs under LANG=C).
+#include "framework/Cp1252.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+TEST(Cp1252, GermanTextsConvertBothWaysInTheCLocale) {
+    const char* umlauts = "\xC4\xD6\xDC\xE4\xF6\xFC\xDF \x80"; // ÄÖÜäöüß €
+    const wxString wide = ToWx(umlauts);
+    EXPECT_EQ(wide, wxString::FromUTF8("ÄÖÜäöüß €"));
+    EXPECT_EQ(FromWx(wide).Bytes(), std::string(umlauts));
+    EXPECT_EQ(ToWx("Inf&o \xFC"
+                   "ber Brevikon"),
+              wxString::FromUTF8("Inf&o über Brevikon"));
+}
+
+TEST(Cp1252, EveryByteSurvivesTheRoundTripOrIsShownAsReplacement) {
+    for (int byte = 1; byte < 256; ++byte) {
+        const char text[] = {'a', static_cast<char>(byte), 'b', '\0'};
+        const wxString wide = ToWx(text);
+        ASSERT_EQ(wide.length(), 3u) << byte;
+        const bool unassigned =
+            byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+        if (unassigned)
+            EXPECT_EQ(wide[1], wxUniChar(0xFFFD)) << byte;
+        else
+            EXPECT_EQ(FromWx(wide).Bytes(), std::string(text)) << byte;
+    }
+}
+
+TEST(Cp1252, CharactersOutsideTheCodePageAreNotRepresentable) {
+    EXPECT_TRUE(IsCp1252Representable(wxUniChar('a')));
+    EXPECT_TRUE(IsCp1252Representable(wxUniChar(0x20AC))); // €
+    EXPECT_TRUE(IsCp1252Representable(wxUniChar(0xFC)));   // ü
+    EXPECT_FALSE(IsCp1252Representable(wxUniChar(0)));
+    EXPECT_FALSE(IsCp1252Representable(wxUniChar(0x0107)));  // ć
+    EXPECT_FALSE(IsCp1252Representable(wxUniChar(0x4E2D)));  // 中
+    EXPECT_FALSE(IsCp1252Representable(wxUniChar(0x1F600))); // an emoji
+    EXPECT_EQ(FromWx(wxString::FromUTF8("a中b")).Bytes(), "a?b");
+}
+
+} // namespace

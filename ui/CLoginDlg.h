@@ -1,0 +1,47 @@
+// CLoginDlg: the log-in dialog and main window. The user enters the e-mail address and the
+// mailbox password, decides whether the password is to be remembered, and logs in with OK.
+//
+// The log-in exchange members (OnOK, CheckStep, IsLoggedIn) live in pop3/.
+#pragma once
+
+#include "framework/CDialog.h"
+#include "framework/CString.h"
+
+extern const DialogTemplate kLoginDialogTemplate;
+
+class CLoginDlg : public CDialog {
+public:
+    explicit CLoginDlg(CWnd* pParent = nullptr);
+    ~CLoginDlg() override;
+
+    // The outcome of the log-in exchange that OK ran: non-zero for success.
+    int IsLoggedIn();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    // Judges one step of the exchange: 0 when it succeeded; 1 when it failed, the failure has
+    // been reported and the dialog told to end.
+    int CheckStep(int nResult);
+
+private:
+    // Loads message texts `body` and `caption` into m_msgText and m_msgCaption and shows them
+    // in the one message box of the exchange.
+    void ShowOutcome(UINT body, UINT caption);
+
+    CEdit m_passwordEdit;
+    CEdit m_emailEdit;
+
+public:
+    CString m_email;
+    CString m_password;
+    int m_savePassword;
+
+private:
+    HICON m_hIcon;
+    CString m_msgText;
+    CString m_msgCaption;
+    int m_loggedIn = 0;
+};
