@@ -1,0 +1,150 @@
+// CLoginApp's settings members on a real application object: where the file lives, the
+// scramble, and a whole write and read through m_settingsDir. No session bus: the key that seals
+// the password comes from the key file in the test's private home.
+#include "SettingsTestSupport.h"
+
+#include "app/CLoginApp.h"
+#include "settings/Scramble.h"
+
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+::testing::Environment* const g_home = ::testing::AddGlobalTestEnvironment(new PrivateHome(false));
+
+struct DirCase {
+    const char* name;
+    const char* userProfile;
+    const char* windir;
+    const char* configHome;
+    const char* home;
+    const char* expected;
+};
+
+TEST(FindSettingsDir, FollowsTheEnvironment) {
+    const DirCase cases[] = {
+        {"USERPROFILE wins", "/u", "/w", "/x", "/h", "/u/"},
+        {"empty USERPROFILE", "", "/w", "/x", "/h", "/"},
+        {"windir", nullptr, "/w", "/x", "/h", "/w/"},
+        {"separator appended again", "/u/", nullptr, nullptr, "/h", "/u//"},
+        {"windir ending in a separator", nullptr, "C:/Windows/", nullptr, "/h", "C:/Windows//"},
+        {"configuration home", nullptr, nullptr, "/x/cfg", "/h", "/x/cfg/brevikon/"},
+        {"configuration home with separator", nullptr, nullptr, "/x/", "/h", "/x/brevikon/"},
+        {"configuration home without a home", nullptr, nullptr, "/x", nullptr, "/x/brevikon/"},
+        {"relative configuration home", nullptr, nullptr, "cfg", "/h", "/h/.config/brevikon/"},
+        {"empty configuration home", nullptr, nullptr, "", "/h/", "/h/.config/brevikon/"},
+        {"home only", nullptr, nullptr, nullptr, "/h", "/h/.config/brevikon/"},
+        {"root as home", nullptr, nullptr, nullptr, "/", "/.config/brevikon/"},
+        {"no home", nullptr, nullptr, nullptr, nullptr, ""},
+        {"empty home", nullptr, nullptr, nullptr, "", ""},
+        {"relative home", nullptr, nullptr, "rel", "home", ""},
+    };
+    for (const DirCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv userProfile("USERPROFILE", c.userProfile), windir("windir", c.windir),
+            config("XDG_CONFIG_HOME", c.configHome), home("HOME", c.home);
+        CLoginApp app;
+        app.FindSettingsDir();
+        EXPECT_EQ(app.m_settingsDir.Bytes(), c.expected);
+    }
+}
+
+TEST(Scramble, ScramblesTextAndTerminatorInPlace) {
+    CLoginApp app;
+    const char k = static_cast<char>(ScrambleKey());
+    char text[4] = "ab";
+    app.Scramble(text);
+    EXPECT_EQ(std::string(text, 3), (std::string{char('a' ^ k), char('b' ^ k), k}));
+    char empty[2] = {'\0', 'z'};
+    app.Scramble(empty);
+    EXPECT_EQ(std::string(empty, 2), std::string("\0z", 2));
+}
+
+class SettingsMembersTest : public ::testing::Test {
+protected:
+    ScratchDir m_dir;
+};
+
+TEST_F(SettingsMembersTest, ConfigurationDirectoryIsMadeOnTheFirstWriteOnly) {
+    const std::string config = m_dir / "config";
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    CLoginApp app;
+    app.FindSettingsDir();
+    ASSERT_EQ(app.m_settingsDir.Bytes(), config + "/brevikon/");
+
+    char email[256] = {}, password[256] = {};
+    int flag = 0;
+    EXPECT_EQ(app.ReadSettings(flag, email, password), FALSE);
+    EXPECT_EQ(FileMode(config), -1);
+
+    ASSERT_EQ(app.WriteSettings(1, "user@example", "geheim"), TRUE);
+    EXPECT_EQ(FileMode(config), 0700);
+    EXPECT_EQ(FileMode(config + "/brevikon"), 0700);
+    EXPECT_EQ(FileMode(config + "/brevikon/pop3mail.ini"), 0600);
+    const std::string bytes = *ReadFileBytes(config + "/brevikon/pop3mail.ini");
+    EXPECT_EQ(bytes.find("geheim"), std::string::npos);
+
+    CLoginApp next;
+    next.FindSettingsDir();
+    EXPECT_EQ(next.ReadSettings(flag, email, password), TRUE);
+    EXPECT_EQ(flag, 1);
+    EXPECT_STREQ(email, "user@example");
+    EXPECT_STREQ(password, "geheim");
+}
+
+TEST_F(SettingsMembersTest, ProfileDirectoryIsNeverMade) {
+    const std::string profile = m_dir / "profile";
+    ScopedEnv userProfile("USERPROFILE", profile.c_str());
+    CLoginApp app;
+    app.FindSettingsDir();
+    EXPECT_EQ(app.WriteSettings(1, "user@example", ""), FALSE);
+    EXPECT_EQ(FileMode(profile), -1);
+}
+
+TEST_F(SettingsMembersTest, DirectoryTextOf499FitsAndLongerDoesNot) {
+    // A real directory whose text, separator included, is exactly 499 characters.
+    std::string dir = m_dir.Path();
+    while (dir.size() < 498)
+        dir += "/" + std::string(std::min<std::size_t>(100, 498 - dir.size() - 1), 'd');
+    ASSERT_EQ(dir.size(), 498u);
+    std::filesystem::create_directories(dir);
+
+    CLoginApp app;
+    char email[256] = {}, password[256] = {};
+    int flag = 0;
+    app.m_settingsDir = (dir + "/").c_str();
+    ASSERT_EQ(app.WriteSettings(1, "user@example", ""), TRUE);
+    EXPECT_EQ(app.ReadSettings(flag, email, password), TRUE);
+
+    // One more character: the path would not fit its 512 bytes, so the directory is unusable,
+    // even though it holds a file.
+    app.m_settingsDir = (dir + "//").c_str();
+    email[0] = 'x';
+    EXPECT_EQ(app.ReadSettings(flag, email, password), FALSE);
+    EXPECT_STREQ(email, "");
+    EXPECT_EQ(app.WriteSettings(1, "other@example", ""), FALSE);
+    EXPECT_EQ(ReadFileBytes(dir + "/pop3mail.ini")->find(Scrambled("other@example")),
+              std::string::npos);
+}
+
+TEST_F(SettingsMembersTest, WithoutAHomeTheFileIsInTheCurrentDirectory) {
+    ScopedEnv home("HOME", nullptr), config("XDG_CONFIG_HOME", nullptr);
+    const std::string cwd = std::filesystem::current_path();
+    ASSERT_EQ(chdir(m_dir.Path().c_str()), 0);
+    CLoginApp app;
+    app.FindSettingsDir();
+    EXPECT_EQ(app.m_settingsDir.Bytes(), "");
+    BOOL written = app.WriteSettings(1, "ab", "");
+    char email[256] = {}, password[256] = {};
+    int flag = 0;
+    BOOL read = app.ReadSettings(flag, email, password);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    EXPECT_EQ(written, TRUE);
+    EXPECT_EQ(read, TRUE);
+    EXPECT_STREQ(email, "ab");
+    EXPECT_EQ(ReadFileBytes(m_dir / "pop3mail.ini")->size(), 10u);
+}
+
+} // namespace
