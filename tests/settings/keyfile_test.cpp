@@ -1,0 +1,132 @@
+// The key file that stands in for the Secret Service where no session bus answers. This program
+// runs with DBUS_SESSION_BUS_ADDRESS naming a socket that does not exist.
+#include "SettingsTestSupport.h"
+
+#include "app/CLoginApp.h"
+#include "settings/PasswordSeal.h"
+#include "settings/Scramble.h"
+#include "settings/SettingsFile.h"
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+::testing::Environment* const g_home = ::testing::AddGlobalTestEnvironment(new PrivateHome(true));
+
+using Clock = std::chrono::steady_clock;
+
+TEST(KeyFileFallback, NoBusFailsFastAndMakesTheKeyFileOnce) {
+    for (const char* bus : {"unix:path=/nonexistent", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(bus ? bus : "no bus address");
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus);
+        KeyStore keys = KeyStore::ForCurrentUser();
+        SecretKey first, second;
+        KeyHome home = KeyHome::Keyring;
+        auto start = Clock::now();
+        ASSERT_TRUE(keys.KeyForSealing(first, home));
+        auto took = Clock::now() - start;
+        EXPECT_LT(took, std::chrono::milliseconds(300));
+        EXPECT_EQ(home, KeyHome::KeyFile);
+        ASSERT_TRUE(keys.KeyForSealing(second, home));
+        EXPECT_EQ(first.bytes, second.bytes);
+        std::printf("no-bus key lookup took %.1f ms\n",
+                    std::chrono::duration<double, std::milli>(took).count());
+    }
+    const std::string dir = std::string(std::getenv("XDG_DATA_HOME")) + "/brevikon";
+    EXPECT_EQ(FileMode(dir), 0700);
+    EXPECT_EQ(FileMode(dir + "/settings.key"), 0600);
+    EXPECT_EQ(ReadFileBytes(dir + "/settings.key")->size(), 32u);
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"settings.key"});
+}
+
+TEST(KeyFileFallback, SettingsRoundTripThroughTheKeyFile) {
+    CLoginApp app;
+    app.FindSettingsDir();
+    ASSERT_EQ(app.WriteSettings(1, "user@example", "geheim"), TRUE);
+    const std::string bytes = *ReadFileBytes(app.m_settingsDir.Bytes() + "pop3mail.ini");
+    EXPECT_NE(bytes.find("\r\nf1:"), std::string::npos);
+    EXPECT_EQ(bytes.find("geheim"), std::string::npos);
+    char email[256] = {}, password[256] = {};
+    int flag = 0;
+    EXPECT_EQ(app.ReadSettings(flag, email, password), TRUE);
+    EXPECT_STREQ(password, "geheim");
+}
+
+struct RefusedCase {
+    const char* name;
+    std::function<void(const std::string& dir, const std::string& key)> spoil;
+    bool needsRoot;
+};
+
+TEST(KeyFileFallback, UnsafeKeyFilesAreRefusedNeverReplaced) {
+    const RefusedCase cases[] = {
+        {"mode 0644", [](auto&, auto& key) { chmod(key.c_str(), 0644); }, false},
+        {"mode 0640", [](auto&, auto& key) { chmod(key.c_str(), 0640); }, false},
+        {"mode 0602", [](auto&, auto& key) { chmod(key.c_str(), 0602); }, false},
+        {"someone else's", [](auto&, auto& key) { ASSERT_EQ(chown(key.c_str(), 4242, 4242), 0); },
+         true},
+        {"directory others can write", [](auto& dir, auto&) { chmod(dir.c_str(), 0777); }, false},
+        {"too short", [](auto&, auto& key) { ASSERT_EQ(truncate(key.c_str(), 31), 0); }, false},
+        {"too long", [](auto&, auto& key) { ASSERT_EQ(truncate(key.c_str(), 33), 0); }, false},
+        {"symbolic link",
+         [](auto& dir, auto& key) {
+             ASSERT_EQ(rename(key.c_str(), (dir + "/elsewhere").c_str()), 0);
+             ASSERT_EQ(symlink("elsewhere", key.c_str()), 0);
+         },
+         false},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            std::printf("skipped \"%s\": needs root to hand the file to another user\n", c.name);
+            continue;
+        }
+        ScratchDir scratch;
+        const std::string dir = scratch / "keys";
+        KeyFile keyFile(dir);
+        KeyStore keys(false, keyFile);
+        const std::string settings = scratch.Path() + "/";
+        ASSERT_EQ(WriteSettingsFile(settings, false, 1, "user@example", "geheim", keys), TRUE);
+        const std::string bytes = *ReadFileBytes(settings + "pop3mail.ini");
+        const std::string word =
+            bytes.substr(bytes.rfind("f1:"), bytes.size() - 2 - bytes.rfind("f1:"));
+
+        c.spoil(dir, keyFile.Path());
+        const std::optional<std::string> spoiled = ReadFileBytes(keyFile.Path());
+        SecretKey key;
+        EXPECT_EQ(keyFile.Load(key), KeyFile::Status::Refused);
+
+        // The old word no longer unseals: it is descrambled, as an old file's would be.
+        char email[256] = {}, password[1100] = {};
+        int flag = 0;
+        char expected[1100];
+        DescrambleWord(word, expected);
+        EXPECT_EQ(ReadSettingsFile(settings, flag, email, password, keys), TRUE);
+        EXPECT_STREQ(password, expected);
+
+        // No key can be had: the password is not stored, and the key file stays as it is.
+        EXPECT_EQ(WriteSettingsFile(settings, false, 1, "user@example", "geheim", keys), FALSE);
+        EXPECT_EQ(ReadFileBytes(settings + "pop3mail.ini"),
+                  "1\r\n" + Scrambled("user@example") + "\r\n\r\n");
+        EXPECT_EQ(ReadFileBytes(keyFile.Path()), spoiled);
+    }
+}
+
+TEST(KeyFileFallback, ReadingNeverMakesAKeyFile) {
+    ScratchDir scratch;
+    KeyFile keyFile(scratch / "keys");
+    KeyStore keys(false, keyFile);
+    PasswordSeal seal(keys);
+    char out[256] = "untouched";
+    EXPECT_FALSE(seal.Unseal("f1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", out,
+                             sizeof out));
+    EXPECT_STREQ(out, "untouched");
+    EXPECT_EQ(FileMode(keyFile.Path()), -1);
+    EXPECT_EQ(FileMode(scratch / "keys"), -1);
+}
+
+} // namespace
