@@ -16,6 +16,9 @@
 
 namespace {
 
+// Dialog units of one line of text; a label no higher than that holds one line.
+constexpr int kOneLine = 10;
+
 long EditStyle(DWORD style) {
     long wxStyle = 0;
     if (style & ES_PASSWORD)
@@ -79,8 +82,16 @@ wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
     auto* label = new wxStaticText(&parent, id, wxString(), pos, size, align | wxST_NO_AUTORESIZE);
     // Control texts carry no mnemonics: an "&" is shown as it stands.
     label->SetLabelText(text);
-    if (type != SS_LEFTNOWORDWRAP)
+    // A label one line high keeps its text on that line: where the desktop's font is wider than
+    // the one the layout was made for, the label grows to the right instead of losing its end.
+    const int lineHeight = parent.ConvertDialogToPixels(wxSize(0, kOneLine)).GetHeight();
+    if (size.GetHeight() <= lineHeight || type == SS_LEFTNOWORDWRAP) {
+        const int needed = label->GetTextExtent(text).GetWidth() + 2;
+        if (needed > size.GetWidth())
+            label->SetSize(wxSize(needed, size.GetHeight()));
+    } else {
         label->Wrap(size.GetWidth());
+    }
     return label;
 }
 

@@ -4,6 +4,7 @@
 #include "ui/ResourceIds.h"
 
 #include <chrono>
+#include <wx/timer.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -203,6 +204,37 @@ TEST_F(Exchange, ALineBreakInAddressOrPasswordIsRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(dialog.IsLoggedIn(), 0);
         EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Exchange, TheWindowStaysAliveButTakesNoInputWhileTheServerIsAwaited) {
+    ScriptedPop3Peer peer({Pause(Millis(3000))}); // no greeting: the whole 1-second wait
+    UsePeer(peer);
+    CLoginDlg dialog;
+    int ticks = 0, ticksWhileEnabled = 0;
+    wxTimer timer;
+    const INT_PTR result = RunDialog(recorder, dialog, [&](wxDialog& window) {
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            ++ticks;
+            if (window.IsEnabled())
+                ++ticksWhileEnabled;
+            // A user's attempts to close or cancel meanwhile change nothing.
+            window.Close();
+            Click(window, IDCANCEL);
+        });
+        timer.Start(50);
+        Click(window, IDOK); // returns once the exchange is over
+        timer.Stop();
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].caption, U8(kCommError));
+    EXPECT_EQ(dialog.IsLoggedIn(), 0);
+    EXPECT_GE(ticks, 10) << "the user-interface thread kept running during the 1-second wait";
+    EXPECT_EQ(ticksWhileEnabled, 0);
 }
 
 } // namespace
