@@ -2,6 +2,7 @@
 
 #include "CWinApp.h"
 #include "Cp1252.h"
+#include "MessageBox.h"
 #include "Messages.h"
 #include "Resources.h"
 
@@ -141,9 +142,16 @@ void CDialog::BindCommands(wxDialog& window) {
         else
             event.Skip();
     });
-    // Esc emulates a click on Abbrechen.
-    window.SetEscapeId(IDCANCEL);
-    window.SetAffirmativeId(IDOK);
+    // Esc cancels, whether or not the dialog has an Abbrechen button.
+    window.SetEscapeId(wxID_NONE);
+    window.Bind(wxEVT_CHAR_HOOK, [this, &window](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) {
+            event.Skip();
+            return;
+        }
+        if (window.IsEnabled())
+            OnCancel();
+    });
 }
 
 // Without a parent of its own a dialog belongs to the application's main window, unless it is
@@ -217,7 +225,11 @@ INT_PTR CDialog::DoModal() {
         window.CentreOnParent();
     else
         window.CentreOnScreen();
-    const int result = window.ShowModal();
+    int result;
+    {
+        OwnerDisabler disabled(owner);
+        result = window.ShowModal();
+    }
 
     for (CWnd* control : m_attached)
         control->Detach();

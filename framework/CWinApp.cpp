@@ -2,13 +2,13 @@
 
 #include "CWnd.h"
 #include "Cp1252.h"
+#include "MessageBox.h"
 #include "Sockets.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <wx/app.h>
 #include <wx/init.h>
-#include <wx/msgdlg.h>
 
 namespace {
 
@@ -86,10 +86,7 @@ BOOL AfxSocketInit(void* /*data*/) {
 int AfxMessageBox(const char* text, UINT /*type*/) {
     CWinApp* app = AfxGetApp();
     wxWindow* owner = app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
-    wxMessageDialog box(owner, ToWx(text), ToWx(app ? app->m_pszAppName : "Brevikon"),
-                        wxOK | wxICON_NONE | wxCENTRE);
-    box.ShowModal();
-    return IDOK;
+    return ShowMessageBox(owner, text, app ? app->m_pszAppName : "Brevikon");
 }
 
 int AfxMessageBox(UINT id, UINT type) {

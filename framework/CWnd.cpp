@@ -1,10 +1,10 @@
 #include "CWnd.h"
 
 #include "Cp1252.h"
+#include "MessageBox.h"
 
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
-#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -36,10 +36,7 @@ void CWnd::SetWindowTextA(const char* text) {
 }
 
 int CWnd::MessageBoxA(const char* text, const char* caption, UINT /*type*/) {
-    wxMessageDialog box(m_window, ToWx(text), ToWx(caption ? caption : ""),
-                        wxOK | wxICON_NONE | wxCENTRE);
-    box.ShowModal();
-    return IDOK;
+    return ShowMessageBox(m_window, text, caption ? caption : "");
 }
 
 void CWnd::SetIcon(HICON icon, BOOL /*bigIcon*/) {

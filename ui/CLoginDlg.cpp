@@ -1,11 +1,16 @@
 #include "CLoginDlg.h"
 
+#include "CAboutDlg.h"
+#include "MinimizedIcon.h"
 #include "ResourceIds.h"
+#include "app/MessageTexts.h"
+#include "framework/CPaintDC.h"
+#include "framework/Messages.h"
 #include "framework/Resources.h"
 
 CLoginDlg::CLoginDlg(CWnd* pParent)
     : CDialog(kLoginDialogTemplate, pParent), m_savePassword(0),
-      m_hIcon(LoadIconResource(IDR_MAINFRAME, 32)) {}
+      m_hIcon(LoadIconResource(IDR_MAINFRAME, GetSystemMetrics(SM_CXICON))) {}
 
 CLoginDlg::~CLoginDlg() = default;
 
@@ -17,7 +22,56 @@ void CLoginDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_SAVE_PASSWORD, m_savePassword);
 }
 
+void CLoginDlg::MessageMap(wxWindow& window) {
+    OnMessage(window, wxEVT_SYSCOMMAND,
+              [this](wxCommandEvent& event) { OnSysCommand(static_cast<UINT>(event.GetId()), 0); });
+    OnMessage(window, wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
+    // X11 window managers do not ask a window for the icon of a drag; OnQueryDragIcon answers
+    // whoever asks.
+}
+
 BOOL CLoginDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        CString strAboutMenu;
+        strAboutMenu.LoadStringA(IDS_ABOUTBOX);
+        if (!strAboutMenu.IsEmpty()) {
+            pSysMenu->AppendMenuA(MF_SEPARATOR);
+            pSysMenu->AppendMenuA(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     return TRUE;
+}
+
+void CLoginDlg::OnSysCommand(UINT nID, LPARAM /*lParam*/) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        Default();
+    }
+}
+
+void CLoginDlg::OnPaint() {
+    if (!IsIconic()) {
+        Default();
+        return;
+    }
+    CPaintDC dc(this);
+    dc.EraseBackground();
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    const int x = CentredIconOffset(rect.right - rect.left, cxIcon);
+    const int y = CentredIconOffset(rect.bottom - rect.top, cyIcon);
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CLoginDlg::OnQueryDragIcon() {
+    return m_hIcon;
 }

@@ -21,6 +21,14 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
+    void MessageMap(wxWindow& window) override;
+
+    // The system menu's About entry opens the About box; everything else goes to the default.
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    // The minimized window draws its icon centred; otherwise the dialog paints as usual.
+    void OnPaint();
+    // The icon shown while the minimized window is dragged.
+    HCURSOR OnQueryDragIcon();
 
     // Judges one step of the exchange: 0 when it succeeded; 1 when it failed, the failure has
     // been reported and the dialog told to end.

@@ -39,7 +39,8 @@ TEST_F(DovecotLogIn, TheRightPasswordLogsIn) {
         CLoginDlg dialog;
         EXPECT_EQ(Type(dialog, c.email, c.password), IDOK);
         ASSERT_EQ(recorder.boxes.size(), 1u) << c.email;
-        EXPECT_EQ(recorder.boxes[0].body, U8("Sie wurden erfolgreich an Ihrer Mailbox angemeldet."));
+        EXPECT_EQ(recorder.boxes[0].body,
+                  U8("Sie wurden erfolgreich an Ihrer Mailbox angemeldet."));
         EXPECT_EQ(recorder.boxes[0].caption, "Success");
         EXPECT_EQ(dialog.IsLoggedIn(), 1);
         EXPECT_EQ(dialog.m_email.Bytes(), std::string(c.email));

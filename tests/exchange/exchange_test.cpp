@@ -4,10 +4,10 @@
 #include "ui/ResourceIds.h"
 
 #include <chrono>
-#include <wx/timer.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <wx/timer.h>
 
 using namespace pop3test;
 using std::chrono::steady_clock;
@@ -118,6 +118,7 @@ TEST_F(Exchange, EachOutcomeShowsItsOneBoxEndsTheDialogAndClosesAfterTheBox) {
         EXPECT_EQ(recorder.boxes[0].body, U8(s.body));
         EXPECT_EQ(recorder.boxes[0].caption, U8(s.caption));
         EXPECT_TRUE(recorder.boxes[0].hasOwner) << "the box belongs to the dialog";
+        EXPECT_TRUE(recorder.boxes[0].ownerDisabled);
         EXPECT_EQ(dialog.IsLoggedIn(), s.loggedIn);
         EXPECT_EQ(peer.Received(), s.wire);
         if (std::string(s.name).find("hang-up") == std::string::npos) {

@@ -1,0 +1,272 @@
+// The log-in dialog on a real display: its controls, data exchange, system menu and About box.
+#include "app/MessageTexts.h"
+#include "framework/CMenu.h"
+#include "framework/CWinApp.h"
+#include "framework/Resources.h"
+#include "framework/StringTable.h"
+#include "tests/support/GuiTest.h"
+#include "ui/CLoginDlg.h"
+#include "ui/ResourceIds.h"
+#include "ui/resources/EmbeddedResources.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+class LoginDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        SetStringTable(MessageTextTable());
+        SetResourceLoader(&EmbeddedResource);
+        // Any OK in these tests fails to connect at once.
+        setenv("BREVIKON_SERVER", "127.0.0.1:1", 1);
+    }
+    void TearDown() override { unsetenv("BREVIKON_SERVER"); }
+
+    ModalRecorder recorder;
+};
+
+const char* KindOf(wxWindow* w) {
+    if (wxDynamicCast(w, wxButton))
+        return "button";
+    if (wxDynamicCast(w, wxTextCtrl))
+        return w->HasFlag(wxTE_PASSWORD) ? "password" : "edit";
+    if (wxDynamicCast(w, wxCheckBox))
+        return "check";
+    if (wxDynamicCast(w, wxStaticBox))
+        return "group";
+    if (wxDynamicCast(w, wxStaticBitmap))
+        return "bitmap";
+    if (wxDynamicCast(w, wxStaticText))
+        return "text";
+    return "?";
+}
+
+TEST_F(LoginDialog, ControlsStandInTemplateOrderWithOKAsDefaultAndFirstFocus) {
+    CLoginDlg dialog;
+    std::vector<std::string> kinds, ids, labels;
+    wxWindow* focus = nullptr;
+    wxWindow* defaultItem = nullptr;
+    wxString title;
+    wxSize bitmapSize;
+    RunDialog(recorder, dialog, [&](wxDialog& window) {
+        title = window.GetTitle();
+        for (wxWindow* child : window.GetChildren()) {
+            kinds.push_back(KindOf(child));
+            ids.push_back(
+                child->GetId() > 0 && child->GetId() < 5000 ? std::to_string(child->GetId()) : "-");
+            labels.push_back(std::string(child->GetLabel().utf8_str()));
+            if (auto* bitmap = wxDynamicCast(child, wxStaticBitmap))
+                bitmapSize = bitmap->GetBitmap().GetSize();
+        }
+        focus = wxWindow::FindFocus();
+        defaultItem = window.GetDefaultItem();
+        EXPECT_EQ(focus, window.FindWindow(IDOK));
+        EXPECT_EQ(defaultItem, window.FindWindow(IDOK));
+        EXPECT_FALSE(window.HasFlag(wxRESIZE_BORDER));
+        Click(window, IDCANCEL);
+    });
+    EXPECT_EQ(title, "VELDRA Brevikon");
+    const std::vector<std::string> expectedKinds = {"button",   "button", "edit",  "text",
+                                                    "password", "text",   "group", "check",
+                                                    "bitmap",   "text",   "text"};
+    EXPECT_EQ(kinds, expectedKinds);
+    const std::vector<std::string> expectedIds = {"1", "2",    "1000", "-", "1001", "-",
+                                                  "-", "1002", "-",    "-", "-"};
+    EXPECT_EQ(ids, expectedIds);
+    EXPECT_EQ(labels[0], "OK");
+    EXPECT_EQ(labels[1], "Abbrechen");
+    EXPECT_EQ(labels[3], "(z.B.: kunde@veldra.example)");
+    EXPECT_EQ(labels[5], "Kennwort für diese E-Mail-Adresse");
+    EXPECT_EQ(labels[7], "Save Password");
+    EXPECT_EQ(labels[10], "Ihre E-Mail-Adresse");
+    EXPECT_EQ(bitmapSize, wxSize(194, 79)) << "the logo keeps its own pixel size";
+}
+
+TEST_F(LoginDialog, TheFieldsShowTheMembersAndTheBoxIsTickedOnlyForOne) {
+    struct Case {
+        int flag;
+        bool ticked;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}, Case{2, false}}) {
+        CLoginDlg dialog;
+        dialog.m_email = "kunde@veldra.example";
+        dialog.m_password = "gr\xFC"
+                            "n";
+        dialog.m_savePassword = c.flag;
+        bool ticked = !c.ticked;
+        wxString email, password;
+        RunDialog(recorder, dialog, [&](wxDialog& window) {
+            ticked = wxDynamicCast(window.FindWindow(IDC_SAVE_PASSWORD), wxCheckBox)->IsChecked();
+            email = GetText(window, IDC_EMAIL);
+            password = GetText(window, IDC_PASSWORD);
+            Click(window, IDCANCEL);
+        });
+        EXPECT_EQ(ticked, c.ticked) << c.flag;
+        EXPECT_EQ(email, "kunde@veldra.example");
+        EXPECT_EQ(password, U8("grün")) << "shown masked, held as typed";
+    }
+}
+
+TEST_F(LoginDialog, CancelKeepsTheMembersAndOKTakesTheFinalFields) {
+    const auto edit = [](wxDialog& window) {
+        SetText(window, IDC_EMAIL, U8("neu@veldra.example"));
+        SetText(window, IDC_PASSWORD, U8("Käse"));
+        SetChecked(window, IDC_SAVE_PASSWORD, false);
+    };
+    {
+        CLoginDlg dialog;
+        dialog.m_email = "alt@veldra.example";
+        dialog.m_password = "alt";
+        dialog.m_savePassword = 1;
+        EXPECT_EQ(RunDialog(recorder, dialog,
+                            [&](wxDialog& window) {
+                                edit(window);
+                                Click(window, IDCANCEL);
+                            }),
+                  IDCANCEL);
+        EXPECT_EQ(dialog.m_email.Bytes(), "alt@veldra.example");
+        EXPECT_EQ(dialog.m_password.Bytes(), "alt");
+        EXPECT_EQ(dialog.m_savePassword, 1);
+        EXPECT_TRUE(recorder.boxes.empty());
+    }
+    {
+        CLoginDlg dialog;
+        dialog.m_savePassword = 1;
+        EXPECT_EQ(RunDialog(recorder, dialog,
+                            [&](wxDialog& window) {
+                                edit(window);
+                                Click(window, IDOK);
+                            }),
+                  IDOK);
+        ASSERT_EQ(recorder.boxes.size(), 1u) << "the log-in failed: no server";
+        EXPECT_EQ(dialog.IsLoggedIn(), 0);
+        EXPECT_EQ(dialog.m_email.Bytes(), "neu@veldra.example");
+        EXPECT_EQ(dialog.m_password.Bytes(), "K\xE4se");
+        EXPECT_EQ(dialog.m_savePassword, 0);
+    }
+}
+
+TEST_F(LoginDialog, EscCloseAndTheCloseCommandEndTheDialogAsAbbrechenDoes) {
+    const std::function<void(CLoginDlg&, wxDialog&)> ways[] = {
+        [](CLoginDlg&, wxDialog& window) {
+            wxKeyEvent esc(wxEVT_CHAR_HOOK);
+            esc.m_keyCode = WXK_ESCAPE;
+            esc.SetEventObject(&window);
+            window.ProcessWindowEvent(esc);
+        },
+        [](CLoginDlg&, wxDialog& window) { window.Close(); },
+        [](CLoginDlg& dialog, wxDialog&) { dialog.SendSysCommand(SC_CLOSE); },
+    };
+    for (const auto& way : ways) {
+        CLoginDlg dialog;
+        dialog.m_email = "alt@veldra.example";
+        EXPECT_EQ(RunDialog(recorder, dialog,
+                            [&](wxDialog& window) {
+                                SetText(window, IDC_EMAIL, "edited");
+                                way(dialog, window);
+                            }),
+                  IDCANCEL);
+        EXPECT_EQ(dialog.m_email.Bytes(), "alt@veldra.example");
+    }
+    EXPECT_TRUE(recorder.boxes.empty());
+}
+
+TEST_F(LoginDialog, TheSystemMenuCarriesTheAboutEntryOnlyForANonEmptyText) {
+    const StringResource withEmpty[] = {{IDS_ABOUTBOX, ""}};
+    const StringResource without[] = {{IDS_NET_ERROR, "Netzwerkfehler"}};
+    struct Case {
+        std::span<const StringResource> table;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {MessageTextTable(), {"Schließen", "", "Info über Brevikon"}},
+        {withEmpty, {"Schließen"}},
+        {without, {"Schließen"}},
+    };
+    for (const Case& c : cases) {
+        SetStringTable(c.table);
+        CLoginDlg dialog;
+        std::vector<std::string> items;
+        RunDialog(recorder, dialog, [&](wxDialog& window) {
+            CMenu* menu = dialog.GetSystemMenu(FALSE);
+            ASSERT_NE(menu, nullptr);
+            for (wxMenuItem* item : menu->Menu().GetMenuItems())
+                items.push_back(std::string(item->GetItemLabelText().utf8_str()));
+            Click(window, IDCANCEL);
+        });
+        EXPECT_EQ(items, c.items);
+    }
+    SetStringTable(MessageTextTable());
+}
+
+TEST_F(LoginDialog, TheAboutCommandOpensAFreshAboutBoxEachTimeWhateverItsLowBits) {
+    CLoginDlg dialog;
+    // The box belongs to the application's main window, as in the program's run.
+    CWinApp app;
+    app.m_pMainWnd = &dialog;
+    dialog.m_email = "kunde@veldra.example";
+    std::vector<std::string> aboutTitles, aboutTexts;
+    bool ownerDisabledDuringAbout = true;
+    wxString emailAfter;
+    wxDialog* loginWindow = nullptr;
+    recorder.onDialog = [&](wxDialog& window) {
+        if (loginWindow == nullptr) {
+            loginWindow = &window;
+            // Each command opens the box modally and returns when it is closed.
+            for (UINT id : {0x10u, 0x13u, 0x1Fu})
+                dialog.SendSysCommand(id);
+            emailAfter = GetText(window, IDC_EMAIL);
+            Click(window, IDCANCEL);
+            return;
+        }
+        aboutTitles.push_back(std::string(window.GetTitle().utf8_str()));
+        for (wxWindow* child : window.GetChildren())
+            if (wxDynamicCast(child, wxStaticText))
+                aboutTexts.push_back(std::string(child->GetLabel().utf8_str()));
+        EXPECT_EQ(window.GetParent(), loginWindow);
+        ownerDisabledDuringAbout = ownerDisabledDuringAbout && !loginWindow->IsEnabled();
+        EXPECT_EQ(window.GetDefaultItem(), window.FindWindow(IDOK));
+        // OK the first time, Esc and the close button the others.
+        if (aboutTitles.size() == 1) {
+            Click(window, IDOK);
+        } else if (aboutTitles.size() == 2) {
+            wxKeyEvent esc(wxEVT_CHAR_HOOK);
+            esc.m_keyCode = WXK_ESCAPE;
+            window.ProcessWindowEvent(esc);
+        } else {
+            window.Close();
+        }
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    recorder.onDialog = nullptr;
+    EXPECT_EQ(aboutTitles, std::vector<std::string>(3, "Info über VELDRA Brevikon"));
+    EXPECT_EQ(aboutTexts, std::vector<std::string>(3, "pop3, Version 1.0"));
+    EXPECT_TRUE(ownerDisabledDuringAbout);
+    EXPECT_EQ(emailAfter, "kunde@veldra.example");
+    EXPECT_EQ(recorder.dialogsShown, 4);
+}
+
+TEST_F(LoginDialog, TheWindowCarriesTheProgramIcon) {
+    CLoginDlg dialog;
+    size_t icons = 0;
+    wxSize iconSize;
+    RunDialog(recorder, dialog, [&](wxDialog& window) {
+        icons = window.GetIcons().GetIconCount();
+        if (icons)
+            iconSize = window.GetIcons().GetIconByIndex(0).GetSize();
+        Click(window, IDCANCEL);
+    });
+    EXPECT_GE(icons, 1u);
+    EXPECT_EQ(iconSize, wxSize(32, 32));
+}
+
+} // namespace
