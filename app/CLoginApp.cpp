@@ -1,8 +1,11 @@
 #include "CLoginApp.h"
 
+#include <cstring>
+
 #include "MessageTexts.h"
 #include "framework/Resources.h"
 #include "framework/StringTable.h"
+#include "settings/Secrets.h"
 #include "ui/CLoginDlg.h"
 #include "ui/resources/EmbeddedResources.h"
 
@@ -28,12 +31,32 @@ BOOL CLoginApp::InitInstance() {
     CLoginDlg dlg(nullptr);
     m_pMainWnd = &dlg;
 
-    dlg.m_savePassword = 1;
-    dlg.m_email = "";
-    dlg.m_password = "";
+    FindSettingsDir();
 
-    if (dlg.DoModal() == IDOK && dlg.m_savePassword == 0)
+    char email[256];
+    char password[256];
+    std::memset(email, 0, sizeof email);
+    std::memset(password, 0, sizeof password);
+    int saveFlag = 0;
+
+    if (ReadSettings(saveFlag, email, password)) {
+        dlg.m_savePassword = saveFlag;
+        dlg.m_email = email;
+        dlg.m_password = password;
+    } else {
+        dlg.m_savePassword = 1;
+        dlg.m_email = "";
         dlg.m_password = "";
+    }
+    // The stored password now lives in the dialog only.
+    WipeBytes(password, sizeof password);
+
+    if (dlg.DoModal() == IDOK) {
+        if (dlg.m_savePassword == 0)
+            dlg.m_password = "";
+        if (dlg.IsLoggedIn())
+            WriteSettings(dlg.m_savePassword, dlg.m_email, dlg.m_password);
+    }
 
     m_pMainWnd = nullptr;
     return FALSE;

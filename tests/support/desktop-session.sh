@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session of its own: an X display (Xvfb), a D-Bus session
-# bus and an unlocked gnome-keyring that serves the Secret Service on it. HOME and the XDG
+# bus and gnome-keyring serving the Secret Service on it, with an unlocked login keyring as a
+# desktop session has once the user has logged in. HOME and the XDG
 # directories point into a scratch directory, so nothing of the real user's files is touched.
 # Everything started here ends with the command.
 set -euo pipefail
@@ -42,7 +43,7 @@ export BREVIKON_SESSION_SCRATCH="$scratch"
 export NO_AT_BRIDGE=1
 dbus-run-session -- bash -c '
     set -e
-    printf "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>"$BREVIKON_SESSION_SCRATCH/keyring.log"
+    printf "session-only" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>"$BREVIKON_SESSION_SCRATCH/keyring.log"
     for _ in $(seq 100); do
         if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |

@@ -1,0 +1,187 @@
+// Whole runs of the tool against a real Dovecot, with the real dialog on the display and the
+// settings file in the session's private home: what the next start finds, and what it does not.
+#include "app/CLoginApp.h"
+#include "framework/Sockets.h"
+#include "pop3/LoginExchange.h"
+#include "tests/support/DovecotServer.h"
+#include "tests/support/GuiTest.h"
+#include "ui/ResourceIds.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <wx/checkbox.h>
+
+namespace fs = std::filesystem;
+using pop3test::DovecotServer;
+using pop3test::kCustomer;
+
+namespace {
+
+// What the user sees and does in one run.
+struct Seen {
+    wxString email, password;
+    bool ticked = false;
+};
+
+class WholeRun : public testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("USERPROFILE");
+        unsetenv("windir");
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        ASSERT_NE(config, nullptr) << "runs inside desktop-session.sh, which gives a private home";
+        file = fs::path(config) / "brevikon" / "pop3mail.ini";
+        fs::remove(file);
+        DovecotServer& server = DovecotServer::Shared();
+        ASSERT_TRUE(server.IsRunning()) << server.Error();
+        setenv("BREVIKON_SERVER", (server.Host() + ":" + std::to_string(server.Port())).c_str(), 1);
+        login_exchange_testing::SetReplyWaitSeconds(1);
+    }
+    void TearDown() override {
+        login_exchange_testing::SetReplyWaitSeconds(0);
+        winsock::testing::SetStartupHook(nullptr);
+        unsetenv("BREVIKON_SERVER");
+    }
+
+    // One start of the tool: `act` sees the dialog as it opened and does what the user does.
+    Seen Run(const std::function<void(wxDialog&)>& act) {
+        Seen seen;
+        recorder.boxes.clear();
+        recorder.onDialog = [&](wxDialog& window) {
+            seen.email = GetText(window, IDC_EMAIL);
+            seen.password = GetText(window, IDC_PASSWORD);
+            seen.ticked =
+                wxDynamicCast(window.FindWindow(IDC_SAVE_PASSWORD), wxCheckBox)->IsChecked();
+            act(window);
+        };
+        CLoginApp app;
+        EXPECT_FALSE(app.InitInstance());
+        recorder.onDialog = nullptr;
+        return seen;
+    }
+
+    static std::function<void(wxDialog&)> Type(const char* email, const char* password, bool save) {
+        return [=](wxDialog& window) {
+            SetText(window, IDC_EMAIL, U8(email));
+            SetText(window, IDC_PASSWORD, U8(password));
+            SetChecked(window, IDC_SAVE_PASSWORD, save);
+            Click(window, IDOK);
+        };
+    }
+
+    std::string FileBytes() const {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    std::vector<std::string> FileLines() const {
+        std::vector<std::string> lines;
+        std::string bytes = FileBytes();
+        for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos;
+             start = end + 2)
+            lines.push_back(bytes.substr(start, end - start));
+        return lines;
+    }
+
+    std::string Scrambled(const std::string& text) {
+        std::string copy = text;
+        CLoginApp app;
+        app.Scramble(copy.data());
+        return copy + static_cast<char>(copy.data()[copy.size()]);
+    }
+
+    fs::path file;
+    ModalRecorder recorder;
+};
+
+TEST_F(WholeRun, ASavedLogInIsRememberedAndOKAloneLogsInAgain) {
+    const Seen first = Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
+    EXPECT_TRUE(first.email.empty()) << "no file: the defaults";
+    EXPECT_TRUE(first.password.empty());
+    EXPECT_TRUE(first.ticked);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const auto lines = FileLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "1");
+    EXPECT_EQ(lines[1], Scrambled(kCustomer.address));
+    EXPECT_EQ(lines[2].rfind("k1:", 0), 0u) << "sealed with the key in the keyring: " << lines[2];
+    EXPECT_EQ(FileBytes().find(kCustomer.password), std::string::npos);
+
+    const Seen second = Run([](wxDialog& window) { Click(window, IDOK); });
+    EXPECT_EQ(second.email, U8(kCustomer.address.c_str()));
+    EXPECT_EQ(second.password, U8(kCustomer.password.c_str()));
+    EXPECT_TRUE(second.ticked);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+}
+
+TEST_F(WholeRun, ALogInWithoutSavePasswordForgetsAnOlderPassword) {
+    Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
+    ASSERT_EQ(FileLines().size(), 3u);
+    ASSERT_FALSE(FileLines()[2].empty());
+
+    const Seen second = Run([](wxDialog& window) {
+        SetChecked(window, IDC_SAVE_PASSWORD, false);
+        Click(window, IDOK);
+    });
+    EXPECT_EQ(second.password, U8(kCustomer.password.c_str()));
+    const auto lines = FileLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "0");
+    EXPECT_EQ(lines[1], Scrambled(kCustomer.address));
+    EXPECT_EQ(lines[2], "") << "the older password is gone";
+
+    const Seen third = Run([](wxDialog& window) { Click(window, IDCANCEL); });
+    EXPECT_EQ(third.email, U8(kCustomer.address.c_str()));
+    EXPECT_TRUE(third.password.empty());
+    EXPECT_FALSE(third.ticked);
+}
+
+TEST_F(WholeRun, ANoLogInLeavesTheFileAsItWas) {
+    Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
+    const std::string before = FileBytes();
+    const auto written = fs::last_write_time(file);
+    ASSERT_FALSE(before.empty());
+
+    const std::function<void(wxDialog&)> endings[] = {
+        Type("kunde@veldra.example", "falsch", false),
+        Type("anders@veldra.example", "Sommer-2024", false),
+        [](wxDialog& window) {
+            SetText(window, IDC_EMAIL, "anders@veldra.example");
+            Click(window, IDCANCEL);
+        },
+        [](wxDialog& window) { window.Close(); },
+    };
+    for (const auto& ending : endings) {
+        Run(ending);
+        EXPECT_EQ(FileBytes(), before);
+        EXPECT_EQ(fs::last_write_time(file), written);
+    }
+}
+
+TEST_F(WholeRun, AFailedSocketStartNeitherReadsNorWritesTheFile) {
+    fs::remove_all(file.parent_path());
+    for (int failing : {1, 2}) {
+        int starts = 0;
+        winsock::testing::SetStartupHook([&] { return ++starts != failing; });
+        const Seen seen = Run([](wxDialog& window) { Click(window, IDOK); });
+        EXPECT_EQ(recorder.dialogsShown, 0);
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].caption, "Brevikon");
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(file.parent_path())) << "not even the directory is made";
+    }
+}
+
+} // namespace
