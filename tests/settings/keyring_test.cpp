@@ -49,12 +49,28 @@ const SecretSchema* Schema() {
     return schema;
 }
 
-// How many items of the program's schema the keyring holds.
+// How many items of the program's schema the keyring holds, asked of the service directly.
 int KeyItems() {
-    GList* items = secret_password_search_sync(Schema(), SECRET_SEARCH_ALL, nullptr, nullptr,
-                                               kKeyringPurposeAttribute, kKeyringPurpose, nullptr);
-    int count = static_cast<int>(g_list_length(items));
-    g_list_free_full(items, g_object_unref);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return -1;
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&attributes, "{ss}", "xdg:schema", kKeyringSchemaName);
+    g_variant_builder_add(&attributes, "{ss}", kKeyringPurposeAttribute, kKeyringPurpose);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+        "org.freedesktop.Secret.Service", "SearchItems", g_variant_new("(a{ss})", &attributes),
+        G_VARIANT_TYPE("(aoao)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply)
+        return -1;
+    GVariant* unlocked = g_variant_get_child_value(reply, 0);
+    GVariant* locked = g_variant_get_child_value(reply, 1);
+    int count = static_cast<int>(g_variant_n_children(unlocked) + g_variant_n_children(locked));
+    g_variant_unref(unlocked);
+    g_variant_unref(locked);
+    g_variant_unref(reply);
     return count;
 }
 
