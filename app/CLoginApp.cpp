@@ -53,7 +53,7 @@ BOOL CLoginApp::InitInstance() {
 
     if (dlg.DoModal() == IDOK) {
         if (dlg.m_savePassword == 0)
-            dlg.m_password = "";
+            dlg.m_password.Wipe();
         if (dlg.IsLoggedIn())
             WriteSettings(dlg.m_savePassword, dlg.m_email, dlg.m_password);
     }

@@ -16,6 +16,13 @@ void CString::ReleaseBuffer(int newLength) {
     m_bytes.resize(static_cast<std::size_t>(newLength));
 }
 
+void CString::Wipe() {
+    // The whole capacity: a shorter text may stand where a longer one stood before.
+    m_bytes.resize(m_bytes.capacity());
+    explicit_bzero(m_bytes.data(), m_bytes.size());
+    m_bytes.clear();
+}
+
 BOOL CString::LoadStringA(UINT id) {
     const char* text = FindStringResource(id);
     *this = text;

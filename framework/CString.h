@@ -17,6 +17,8 @@ public:
     int GetLength() const { return static_cast<int>(m_bytes.size()); }
     bool IsEmpty() const { return m_bytes.empty(); }
     void Empty() { m_bytes.clear(); }
+    // Empties the string and zeroes the bytes it held first, for secrets.
+    void Wipe();
 
     // A writable buffer with room for minLength characters and a zero byte; the current content
     // stands at its start.

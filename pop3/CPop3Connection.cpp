@@ -278,6 +278,8 @@ void CPop3Connection::Close() {
         winsock::WSACleanup();
         m_libraryStarted = false;
     }
+    // The send area held the password command: it does not outlive the connection.
+    explicit_bzero(m_sendBuf, sizeof m_sendBuf);
 }
 
 // A line can be taken without receiving: a CR is held, or the area is full.

@@ -9,6 +9,7 @@
 #include "framework/BlockingStep.h"
 #include "ui/CLoginDlg.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -70,7 +71,10 @@ void CLoginDlg::OnOK() {
         return;
     if (CheckStep(waitForReply()))
         return;
-    if (CheckStep(send("PASS " + m_password.Bytes())))
+    std::string passCommand = "PASS " + m_password.Bytes();
+    const int passSent = send(passCommand);
+    explicit_bzero(passCommand.data(), passCommand.size());
+    if (CheckStep(passSent))
         return;
     if (waitForReply() == 0) {
         ShowOutcome(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);

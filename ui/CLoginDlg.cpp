@@ -12,7 +12,10 @@ CLoginDlg::CLoginDlg(CWnd* pParent)
     : CDialog(kLoginDialogTemplate, pParent), m_savePassword(0),
       m_hIcon(LoadIconResource(IDR_MAINFRAME, GetSystemMetrics(SM_CXICON))) {}
 
-CLoginDlg::~CLoginDlg() = default;
+// The password does not outlive the dialog in memory.
+CLoginDlg::~CLoginDlg() {
+    m_password.Wipe();
+}
 
 void CLoginDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_PASSWORD, m_passwordEdit);
