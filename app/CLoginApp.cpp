@@ -1,6 +1,7 @@
 #include "CLoginApp.h"
 
 #include <cstring>
+#include <wx/event.h>
 
 #include "MessageTexts.h"
 #include "framework/Resources.h"
@@ -12,6 +13,11 @@
 CLoginApp::CLoginApp() : CWinApp(nullptr) {}
 
 CLoginApp::~CLoginApp() = default;
+
+void CLoginApp::MessageMap(wxEvtHandler& application) {
+    application.Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnHelp(); }, static_cast<int>(ID_HELP));
+}
 
 BOOL CLoginApp::InitInstance() {
     SetStringTable(MessageTextTable());

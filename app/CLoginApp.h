@@ -15,6 +15,8 @@ public:
     ~CLoginApp() override;
 
     BOOL InitInstance() override;
+    // ID_HELP goes to the framework's help handler.
+    void MessageMap(wxEvtHandler& application) override;
 
     // Settings file pop3mail.ini (settings/).
     void FindSettingsDir();

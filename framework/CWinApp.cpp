@@ -20,7 +20,12 @@ class FrameworkApp : public wxApp {
 public:
     // The tool takes no command-line arguments: nothing looks at the command line, so the base's
     // OnInit, which parses it, is not called.
-    bool OnInit() override { return g_app && g_app->InitInstance(); }
+    bool OnInit() override {
+        if (g_app == nullptr)
+            return false;
+        g_app->MessageMap(*this);
+        return g_app->InitInstance();
+    }
 };
 
 bool HasDisplay() {
@@ -48,6 +53,8 @@ CWinApp::~CWinApp() {
 BOOL CWinApp::InitInstance() {
     return FALSE;
 }
+
+void CWinApp::MessageMap(wxEvtHandler& /*application*/) {}
 
 CWinApp* AfxGetApp() {
     return g_app;

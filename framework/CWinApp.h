@@ -5,6 +5,7 @@
 #include "AfxTypes.h"
 
 class CWnd;
+class wxEvtHandler;
 
 class CWinApp {
 public:
@@ -21,6 +22,10 @@ public:
     BOOL Enable3dControls() { return TRUE; }
     // The framework's help command. The tool has no help content; nothing happens.
     void OnHelp() {}
+
+    // Binds the application's command handlers to the toolkit's application object, before
+    // InitInstance runs.
+    virtual void MessageMap(wxEvtHandler& application);
 
     const char* m_pszAppName;
     // The application's main window while it exists.
