@@ -17,8 +17,9 @@ import sys
 
 
 def quartiles(values):
-    q1, median, q3 = statistics.quantiles(values, n=4, method="inclusive")
-    return q1, median, q3
+    if len(values) < 2:
+        return values[0], values[0], values[0]
+    return tuple(statistics.quantiles(values, n=4, method="inclusive"))
 
 
 def read_pairs(path):
@@ -53,9 +54,9 @@ def ratio_cells(mine, theirs, limit):
     text = "%.3f (%.3f–%.3f)" % (ratio, low, high)
     if limit is None:
         return text, "", ""
-    met = "yes" if ratio <= limit else "**no**"
-    if low <= limit <= high:
-        met += ", within noise"
+    # Met when the whole interval is within the goal, missed when the whole interval is beyond
+    # it; an interval across the limit means the difference is too small for this run to tell.
+    met = "yes" if high <= limit else "**no**" if low > limit else "tie (within noise)"
     return text, "≤ %.2f" % limit, met
 
 
@@ -96,9 +97,11 @@ def main():
                      cell(mine, scale, unit, digits), cell(theirs, scale, unit, digits))
                     + ratio_cells(mine, theirs, 1.0))
 
-    print("Measured %s on %s (nproc %s, %s), Linux %s; Dovecot %s, Python %s, zenity %s."
-          % (machine["date"], machine["cpu"], machine["nproc"], machine["arch"],
-             machine["kernel"], machine["dovecot"], machine["python"], machine["zenity"]))
+    commit = " at commit %s" % machine["commit"] if machine.get("commit") else ""
+    print("Measured %s%s (%s build) on %s (nproc %s, %s), Linux %s; Dovecot %s, Python %s, "
+          "zenity %s." % (machine["date"], commit, machine["build_type"], machine["cpu"],
+                          machine["nproc"], machine["arch"], machine["kernel"],
+                          machine["dovecot"], machine["python"], machine["zenity"]))
     print()
     print("| comparison | Brevikon | other | ratio | goal | met |")
     print("|---|---|---|---|---|---|")

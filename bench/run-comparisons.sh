@@ -2,8 +2,8 @@
 # Measures Brevikon side by side with other programs that do the same job, interleaved in one run,
 # and prints a markdown table of medians and ratios with the date and the machine's core count.
 #
-#   bench/run-comparisons.sh [--build-dir DIR] [--rounds N] [--batch N] [--ui-rounds N]
-#                            [--wait S] [--settle MS] [--samples DIR]
+#   bench/run-comparisons.sh [--build-dir DIR] [--no-build] [--rounds N] [--batch N]
+#                            [--ui-rounds N] [--wait S] [--settle MS] [--samples DIR]
 #
 #   1. CPU time of one reply wait of S seconds (default 20, the log-in's own) against a peer that
 #      never answers: bench/silent_wait, measured with getrusage. It runs once, in the background,
@@ -20,8 +20,10 @@
 #      HOME), alternating, --ui-rounds each (default 15) after one unmeasured round of both.
 #
 # The programs are built in DIR (default <repo>/build-bench, configured with the tests off where
-# it is new). The samples go to --samples DIR if given, else to a scratch directory that is
-# removed at the end. Needs: Dovecot (dovecot-pop3d), python3, Xvfb, dbus, gnome-keyring, zenity.
+# it is new); --no-build takes them as they are in DIR (the commit in the table is then the
+# tree's, which DIR need not have been built from). The samples and the table (table.md) go
+# to --samples DIR if given, else to a scratch directory that is removed at the end.
+# Needs: Dovecot (dovecot-pop3d), python3, Xvfb, dbus, gnome-keyring, zenity, cmake.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
@@ -57,15 +59,18 @@ fi
 
 # --- options ------------------------------------------------------------------------------------
 
-build=$repo/build-bench rounds=200 batch=10 ui_rounds=15 wait_s=20 settle_ms=500 samples=''
+build=$repo/build-bench build_programs=1 samples=''
+rounds=200 batch=10 ui_rounds=15 wait_s=20 settle_ms=500
 python=${PYTHON:-python3}
 usage() {
     sed -n '5,6s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
-number() { [[ $2 =~ ^[1-9][0-9]*$ ]] || { echo "run-comparisons: $1 wants a number" >&2 && exit 2; }; }
+number() {
+    [[ $2 =~ ^[1-9][0-9]*$ ]] || { echo "run-comparisons: $1 wants a number" >&2 && exit 2; }
+}
 while [ $# -gt 0 ]; do
-    [ $# -ge 2 ] || usage
+    [ $# -ge 2 ] || [ "$1" = --no-build ] || usage
     case $1 in
     --build-dir) build=$2 ;;
     --samples) samples=$2 ;;
@@ -74,6 +79,7 @@ while [ $# -gt 0 ]; do
     --ui-rounds) number "$1" "$2" && ui_rounds=$2 ;;
     --wait) number "$1" "$2" && wait_s=$2 ;;
     --settle) number "$1" "$2" && settle_ms=$2 ;;
+    --no-build) build_programs='' && shift && continue ;;
     *) usage ;;
     esac
     shift 2
@@ -101,17 +107,25 @@ note() { printf 'run-comparisons: %s\n' "$*" >&2; }
 samples=${samples:-$scratch/samples}
 mkdir -p -- "$samples"
 samples=$(cd -- "$samples" && pwd -P)
-rm -f -- "$samples"/{wait,exchange-*,window-*,window,machine}.txt "$samples/window.log"
+rm -f -- "$samples"/{wait,machine,exchange-*,window-*}.txt "$samples"/{window.log,table.md}
 
 # --- build --------------------------------------------------------------------------------------
 
-note "building in $build"
-configure=(-DBREVIKON_BENCH=ON)
-[ -f "$build/CMakeCache.txt" ] || configure+=(-DBREVIKON_TESTS=OFF)
-cmake -S "$repo" -B "$build" "${configure[@]}" >"$scratch/build.log" 2>&1 &&
-    cmake --build "$build" -j"$(nproc)" --target brevikon silent_wait pop3_exchange \
-        window_start >>"$scratch/build.log" 2>&1 ||
-    { tail -n 30 "$scratch/build.log" >&2 && exit 1; }
+programs=(brevikon bench/silent_wait bench/pop3_exchange bench/window_start)
+if [ -n "$build_programs" ]; then
+    note "building in $build"
+    configure=(-DBREVIKON_BENCH=ON)
+    [ -f "$build/CMakeCache.txt" ] || configure+=(-DBREVIKON_TESTS=OFF)
+    if ! { cmake -S "$repo" -B "$build" "${configure[@]}" &&
+        cmake --build "$build" -j"$(nproc)" --target "${programs[@]##*/}"; } \
+        >"$scratch/build.log" 2>&1; then
+        tail -n 30 "$scratch/build.log" >&2
+        exit 1
+    fi
+fi
+for program in "${programs[@]}"; do
+    [ -x "$build/$program" ] || { note "$build/$program is not built" && exit 1; }
+done
 
 {
     echo "date=$(date -u '+%Y-%m-%d')"
@@ -123,6 +137,7 @@ cmake -S "$repo" -B "$build" "${configure[@]}" >"$scratch/build.log" 2>&1 &&
     echo "python=$("$python" -c 'import platform; print(platform.python_version())')"
     echo "zenity=$(dpkg-query -W -f '${Version}' zenity 2>/dev/null || echo unknown)"
     echo "build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")"
+    echo "commit=$(git -C "$repo" describe --always --dirty 2>/dev/null || true)"
     echo "wait_s=$wait_s"
 } >"$samples/machine.txt"
 
@@ -162,8 +177,12 @@ done
 # --- 3: start-up and memory under Xvfb ----------------------------------------------------------
 
 note "3: start-up and memory, $ui_rounds rounds each, on a private X display"
-"$repo/tests/support/desktop-session.sh" bash "$repo/bench/run-comparisons.sh" __window_rounds "$build" "$samples" \
-    "$ui_rounds" "$settle_ms" 2>>"$samples/window.log"
+if ! "$repo/tests/support/desktop-session.sh" bash "$repo/bench/run-comparisons.sh" \
+    __window_rounds "$build" "$samples" "$ui_rounds" "$settle_ms" 2>>"$samples/window.log"; then
+    note "a start-up round failed:"
+    tail -n 20 "$samples/window.log" >&2
+    exit 1
+fi
 
 note "waiting for the reply wait of step 1 to end"
 wait "$wait_pid" || { note "the reply wait failed: $(cat "$samples/wait.txt")" && exit 1; }
