@@ -8,8 +8,10 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -46,6 +48,30 @@ void KeepCp1252Only(wxTextCtrl* edit) {
     });
 }
 
+// GTK draws no border around a picture: the dialog draws the sunken frame itself, two pixels
+// wide, in the desktop's shadow and highlight colours.
+void DrawSunkenFrame(wxDialog& parent, wxWindow* picture) {
+    parent.Bind(wxEVT_PAINT, [&parent, picture](wxPaintEvent& event) {
+        wxPaintDC dc(&parent);
+        const wxRect r = picture->GetRect().Inflate(2);
+        const wxColour colours[] = {wxSystemSettings::GetColour(wxSYS_COLOUR_3DSHADOW),
+                                    wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW),
+                                    wxSystemSettings::GetColour(wxSYS_COLOUR_3DHIGHLIGHT),
+                                    wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT)};
+        for (int ring = 0; ring < 2; ++ring) {
+            wxRect edge = r;
+            edge.Deflate(ring);
+            dc.SetPen(wxPen(colours[ring]));
+            dc.DrawLine(edge.GetLeft(), edge.GetBottom(), edge.GetLeft(), edge.GetTop());
+            dc.DrawLine(edge.GetLeft(), edge.GetTop(), edge.GetRight(), edge.GetTop());
+            dc.SetPen(wxPen(colours[2 + ring]));
+            dc.DrawLine(edge.GetRight(), edge.GetTop(), edge.GetRight(), edge.GetBottom() + 1);
+            dc.DrawLine(edge.GetLeft(), edge.GetBottom(), edge.GetRight(), edge.GetBottom());
+        }
+        event.Skip();
+    });
+}
+
 wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
     const wxPoint pos = parent.ConvertDialogToPixels(wxPoint(c.x, c.y));
     const wxSize size = parent.ConvertDialogToPixels(wxSize(c.cx, c.cy));
@@ -74,8 +100,11 @@ wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
     if (type == SS_BITMAP) {
         // A bitmap control takes the bitmap's own pixel size.
         const wxBitmap bitmap = LoadBitmapResource(c.resource);
-        const long border = (c.style & SS_SUNKEN) ? wxBORDER_SUNKEN : wxBORDER_NONE;
-        return new wxStaticBitmap(&parent, id, bitmap, pos, wxDefaultSize, border);
+        if (!(c.style & SS_SUNKEN))
+            return new wxStaticBitmap(&parent, id, bitmap, pos);
+        auto* picture = new wxStaticBitmap(&parent, id, bitmap, pos + wxPoint(2, 2));
+        DrawSunkenFrame(parent, picture);
+        return picture;
     }
     long align = wxALIGN_LEFT;
     if (type == SS_CENTER)
