@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running the demo or testing Brevikon needs and that
-# are not installed yet. Usage: scripts/deps.sh build|demo|test
+# are not installed yet. Usage: scripts/deps.sh build|demo|test|bench
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libwxgtk3.2-dev libsecret-1-dev libsodium-dev)
 demo=(dovecot-pop3d gnome-keyring)
 test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
       dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3)
+bench=(zenity libx11-dev)
 
 case "${1:-build}" in
 build) wanted=("${build[@]}") ;;
 demo) wanted=("${build[@]}" "${demo[@]}") ;;
 test) wanted=("${build[@]}" "${test[@]}") ;;
-*) echo "usage: $0 build|demo|test" >&2; exit 2 ;;
+bench) wanted=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
+*) echo "usage: $0 build|demo|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()
