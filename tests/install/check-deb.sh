@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Checks the package that build-deb.sh left in <out dir>.
+#   check-deb.sh metadata <out dir> <version> <built program>
+#     the file name and the control fields, and a Depends that names the package of every library
+#     the program is linked against, each with the version its symbols need
+#   check-deb.sh contents <out dir> <installed tree>
+#     the files of `cmake --install --component brevikon`, owned by root, with modes for all to
+#     read, the same bytes, and the program stripped
+set -euo pipefail
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+metadata() {
+    local out=$1 version=$2 program=$3
+    local arch deb
+    arch=$(dpkg --print-architecture)
+    deb=$out/brevikon_${version}_$arch.deb
+    [ -f "$deb" ] || { fail "no $deb, but:" "$out"/*.deb; return; }
+    local -A want=(
+        [Package]=brevikon
+        [Version]=$version
+        [Architecture]=$arch
+        [Maintainer]="Brevikon developers <dev@brevikon.invalid>"
+        [Section]=mail
+        [Priority]=optional
+    )
+    local field value
+    for field in "${!want[@]}"; do
+        value=$(dpkg-deb -f "$deb" "$field")
+        [ "$value" = "${want[$field]}" ] || fail "$field is \"$value\", not \"${want[$field]}\""
+    done
+    local description
+    description=$(dpkg-deb -f "$deb" Description)
+    [ -n "$(head -n 1 <<<"$description")" ] || fail "the description has no synopsis"
+    [ "$(wc -l <<<"$description")" -gt 1 ] || fail "the description has no long text"
+    if awk 'length > 80' <<<"$description" | grep .; then
+        fail "description lines longer than 80 characters"
+    fi
+
+    # Depends, one "name (>= version)" per entry.
+    local depends
+    depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//')
+    echo "Depends:" $depends
+    local name
+    for name in 'libc6' 'libstdc\+\+6' 'libwxgtk3\.2-[^ ]+' 'libsecret-1-[^ ]+' 'libsodium[^ ]+'; do
+        grep -qE "^$name \(>= [^)]+\)$" <<<"$depends" || fail "Depends has no versioned $name"
+    done
+    # Whatever the program is linked against directly: the package that holds the library.
+    local soname path package
+    for soname in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        path=$(ldd "$program" | awk -v so="$soname" '$1 == so { print $3 }')
+        package=$(dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "$path") ||
+            { fail "no package holds $soname ($path)"; continue; }
+        package=${package%%:*}
+        grep -q "^$package " <<<"$depends" || fail "Depends lacks $package, which holds $soname"
+    done
+}
+
+contents() {
+    local deb=("$1"/*.deb) tree=$2
+    local listing
+    listing=$(dpkg-deb -c "$deb")
+    # Same paths as the installation: directories with a slash, files without.
+    if ! diff <(cd "$tree" && find . -mindepth 1 \( -type d -printf '%p/\n' -o -printf '%p\n' \) | sort) \
+        <(awk '{ print $6 }' <<<"$listing" | sort); then
+        fail "the package's paths (>) are not the installed ones (<)"
+    fi
+    awk '$2 != "root/root" { print; bad = 1 } END { exit bad }' <<<"$listing" ||
+        fail "entries not owned by root"
+    awk '$6 ~ /\/$/ && $1 != "drwxr-xr-x" { print; bad = 1 }
+         $6 == "./usr/bin/brevikon" && $1 != "-rwxr-xr-x" { print; bad = 1 }
+         $6 !~ /\/$/ && $6 != "./usr/bin/brevikon" && $1 != "-rw-r--r--" { print; bad = 1 }
+         END { exit bad }' <<<"$listing" || fail "entries with the wrong mode"
+
+    local unpacked=$1/unpacked
+    rm -rf "$unpacked"
+    dpkg-deb -x "$deb" "$unpacked"
+    diff -r -x brevikon "$tree/usr" "$unpacked/usr" || fail "packaged files differ from the installed"
+    if readelf -S "$unpacked/usr/bin/brevikon" | grep -E '\.debug_|\.symtab'; then
+        fail "the packaged program is not stripped"
+    fi
+}
+
+case "${1:-}" in
+metadata) metadata "${@:2}" ;;
+contents) contents "${@:2}" ;;
+*)
+    echo "usage: $0 metadata <out dir> <version> <program> | contents <out dir> <tree>" >&2
+    exit 2
+    ;;
+esac
+exit $status

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Checks the installed manual page: compressed intact, formatted without warnings, a NAME line that
+# the whatis database can read, the sections a reader looks for, and the version and server host
+# of this build filled in. Usage: check-manpage.sh <page.1.gz> <version> <server host>
+set -euo pipefail
+page=$1 version=$2 host=$3
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+export LC_ALL=C.UTF-8 MANWIDTH=80
+
+gzip -t "$page" || fail "$page is no intact gzip file"
+warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+[ -z "$warnings" ] || fail "groff warns: $warnings"
+lexgrog "$page" | grep -q ': "brevikon - .' || fail "the NAME line gives whatis no entry"
+
+text=$(man -l "$page" 2>&1)
+for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES; do
+    grep -qx "$section" <<<"$text" || fail "no section $section"
+done
+for word in "Brevikon $version" "$host" BREVIKON_SERVER XDG_CONFIG_HOME pop3mail.ini \
+    .local/share/brevikon/settings.key; do
+    grep -qF -- "$word" <<<"$text" || fail "the page does not say \"$word\""
+done
+if zcat "$page" | grep -n '@'; then
+    fail "a placeholder is left unfilled"
+fi
+
+exit $status

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Checks the trees that stage-install.sh left: the program's files and nothing else, each with its
+# mode; a program that finds its libraries the system's way; the icons as drawn; a desktop entry
+# whose command and icon are there; and a component that holds all the build installs.
+# Usage: check-tree.sh <out dir> <icon source dir>
+set -euo pipefail
+out=$1 icons=$2
+root=$out/component
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+app=example.veldra.Brevikon
+program=usr/bin/brevikon
+data=(
+    usr/share/applications/$app.desktop
+    usr/share/metainfo/$app.metainfo.xml
+    usr/share/man/man1/brevikon.1.gz
+    usr/share/icons/hicolor/scalable/apps/$app.svg
+)
+for size in 16 24 32 48 64 128 256; do
+    data+=(usr/share/icons/hicolor/${size}x$size/apps/$app.png)
+done
+
+if ! diff <(printf '%s\n' "$program" "${data[@]}" | sort) \
+    <(cd "$root" && find . ! -type d | sed 's|^\./||' | sort); then
+    fail "the installed files (>) are not the program's files (<)"
+fi
+
+[ -f "$root/$program" ] && [ ! -L "$root/$program" ] || fail "$program is not a regular file"
+[ "$(stat -c %a "$root/$program")" = 755 ] || fail "$program has mode $(stat -c %a "$root/$program")"
+[ "$(head -c 4 "$root/$program" | od -An -c | tr -d ' ')" = 177ELF ] || fail "$program is no ELF file"
+# The build tree's library path must not travel with the installed program.
+if readelf -d "$root/$program" | grep -E 'RPATH|RUNPATH'; then
+    fail "$program carries a library search path"
+fi
+for file in "${data[@]}"; do
+    [ -f "$root/$file" ] && [ ! -L "$root/$file" ] || continue
+    mode=$(stat -c %a "$root/$file")
+    [ "$mode" = 644 ] || fail "$file has mode $mode"
+done
+
+# The icons are the pictures as drawn, byte for byte.
+while read -r icon; do
+    cmp -s "$icons/$icon" "$root/usr/share/icons/$icon" || fail "icon $icon differs from its source"
+done < <(cd "$icons" && find hicolor -type f)
+
+# What the desktop entry names is installed.
+entry=$root/usr/share/applications/$app.desktop
+exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+icon_name=$(sed -n 's/^Icon=//p' "$entry")
+[ -x "$root/usr/bin/$exec_cmd" ] || fail "Exec=$exec_cmd is not in usr/bin"
+for icon in scalable/apps/$icon_name.svg 48x48/apps/$icon_name.png; do
+    [ -f "$root/usr/share/icons/hicolor/$icon" ] || fail "Icon=$icon_name has no $icon"
+done
+
+# An install rule outside the component would be missing from the package.
+diff -r "$root" "$out/all" || fail "the whole installation (all) differs from the component"
+
+exit $status
