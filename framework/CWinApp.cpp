@@ -66,6 +66,9 @@ int AfxWinMain(int argc, char** argv) {
                              "WAYLAND_DISPLAY is set); the tool needs a desktop session.\n");
         return 1;
     }
+    // The dialogs draw nothing with OpenGL: GTK need not load a GL driver to find that out
+    // (under software rendering that alone costs some 50 MiB and a tenth of a second).
+    setenv("GDK_GL", "disable", 0);
     wxApp::SetInstance(new FrameworkApp);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "brevikon: cannot open the display \"%s\".\n",
