@@ -1,29 +1,17 @@
 // The dialog under real keyboard and mouse input on the display (XTest), as a user drives it.
-#include "app/MessageTexts.h"
+#include "dialog_fixture.h"
 #include "framework/CWinApp.h"
-#include "framework/Resources.h"
-#include "framework/StringTable.h"
-#include "tests/support/GuiTest.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
-#include "ui/resources/EmbeddedResources.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/uiaction.h>
 
 namespace {
 
-class Keyboard : public testing::Test {
+class Keyboard : public ProgramDialog {
 protected:
-    void SetUp() override {
-        SetStringTable(MessageTextTable());
-        SetResourceLoader(&EmbeddedResource);
-        setenv("BREVIKON_SERVER", "127.0.0.1:1", 1);
-    }
-    void TearDown() override { unsetenv("BREVIKON_SERVER"); }
-
     // Waits until the dialog has the keyboard focus, as it has once the user sees it.
     static void AwaitFocus(wxDialog& window) {
         window.Raise();
@@ -37,8 +25,6 @@ protected:
         sim.Char(key, modifiers);
         Pump(std::chrono::milliseconds(60));
     }
-
-    ModalRecorder recorder;
 };
 
 int FocusedId() {

@@ -1,15 +1,10 @@
 // The log-in dialog on a real display: its controls, data exchange, system menu and About box.
-#include "app/MessageTexts.h"
+#include "dialog_fixture.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
-#include "framework/Resources.h"
-#include "framework/StringTable.h"
-#include "tests/support/GuiTest.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
-#include "ui/resources/EmbeddedResources.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -21,18 +16,7 @@
 
 namespace {
 
-class LoginDialog : public testing::Test {
-protected:
-    void SetUp() override {
-        SetStringTable(MessageTextTable());
-        SetResourceLoader(&EmbeddedResource);
-        // Any OK in these tests fails to connect at once.
-        setenv("BREVIKON_SERVER", "127.0.0.1:1", 1);
-    }
-    void TearDown() override { unsetenv("BREVIKON_SERVER"); }
-
-    ModalRecorder recorder;
-};
+using LoginDialog = ProgramDialog;
 
 const char* KindOf(wxWindow* w) {
     if (wxDynamicCast(w, wxButton))
