@@ -43,7 +43,7 @@ metadata() {
     # Depends, one "name (>= version)" per entry.
     local depends
     depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//')
-    echo "Depends:" $depends
+    echo "Depends:" "${depends//$'\n'/, }"
     local name
     for name in 'libc6' 'libstdc\+\+6' 'libwxgtk3\.2-[^ ]+' 'libsecret-1-[^ ]+' 'libsodium[^ ]+'; do
         grep -qE "^$name \(>= [^)]+\)$" <<<"$depends" || fail "Depends has no versioned $name"
@@ -60,12 +60,14 @@ metadata() {
 }
 
 contents() {
-    local deb=("$1"/*.deb) tree=$2
-    local listing
+    local out=$1 tree=$2
+    local debs=("$out"/*.deb)
+    local deb=${debs[0]} listing
     listing=$(dpkg-deb -c "$deb")
     # Same paths as the installation: directories with a slash, files without.
-    if ! diff <(cd "$tree" && find . -mindepth 1 \( -type d -printf '%p/\n' -o -printf '%p\n' \) | sort) \
-        <(awk '{ print $6 }' <<<"$listing" | sort); then
+    local installed
+    installed=$(cd "$tree" && find . -mindepth 1 \( -type d -printf '%p/\n' -o -printf '%p\n' \))
+    if ! diff <(sort <<<"$installed") <(awk '{ print $6 }' <<<"$listing" | sort); then
         fail "the package's paths (>) are not the installed ones (<)"
     fi
     awk '$2 != "root/root" { print; bad = 1 } END { exit bad }' <<<"$listing" ||
@@ -75,10 +77,10 @@ contents() {
          $6 !~ /\/$/ && $6 != "./usr/bin/brevikon" && $1 != "-rw-r--r--" { print; bad = 1 }
          END { exit bad }' <<<"$listing" || fail "entries with the wrong mode"
 
-    local unpacked=$1/unpacked
+    local unpacked=$out/unpacked
     rm -rf "$unpacked"
     dpkg-deb -x "$deb" "$unpacked"
-    diff -r -x brevikon "$tree/usr" "$unpacked/usr" || fail "packaged files differ from the installed"
+    diff -r -x brevikon "$tree/usr" "$unpacked/usr" || fail "packaged files differ from installed"
     if readelf -S "$unpacked/usr/bin/brevikon" | grep -E '\.debug_|\.symtab'; then
         fail "the packaged program is not stripped"
     fi

@@ -15,13 +15,13 @@ fail() {
 app=example.veldra.Brevikon
 program=usr/bin/brevikon
 data=(
-    usr/share/applications/$app.desktop
-    usr/share/metainfo/$app.metainfo.xml
-    usr/share/man/man1/brevikon.1.gz
-    usr/share/icons/hicolor/scalable/apps/$app.svg
+    "usr/share/applications/$app.desktop"
+    "usr/share/metainfo/$app.metainfo.xml"
+    "usr/share/man/man1/brevikon.1.gz"
+    "usr/share/icons/hicolor/scalable/apps/$app.svg"
 )
 for size in 16 24 32 48 64 128 256; do
-    data+=(usr/share/icons/hicolor/${size}x$size/apps/$app.png)
+    data+=("usr/share/icons/hicolor/${size}x$size/apps/$app.png")
 done
 
 if ! diff <(printf '%s\n' "$program" "${data[@]}" | sort) \
@@ -29,15 +29,18 @@ if ! diff <(printf '%s\n' "$program" "${data[@]}" | sort) \
     fail "the installed files (>) are not the program's files (<)"
 fi
 
-[ -f "$root/$program" ] && [ ! -L "$root/$program" ] || fail "$program is not a regular file"
-[ "$(stat -c %a "$root/$program")" = 755 ] || fail "$program has mode $(stat -c %a "$root/$program")"
-[ "$(head -c 4 "$root/$program" | od -An -c | tr -d ' ')" = 177ELF ] || fail "$program is no ELF file"
+regular() { [ -f "$1" ] && [ ! -L "$1" ]; }
+regular "$root/$program" || fail "$program is not a regular file"
+mode=$(stat -c %a "$root/$program")
+[ "$mode" = 755 ] || fail "$program has mode $mode"
+magic=$(head -c 4 "$root/$program" | od -An -c | tr -d ' ')
+[ "$magic" = 177ELF ] || fail "$program is no ELF file"
 # The build tree's library path must not travel with the installed program.
 if readelf -d "$root/$program" | grep -E 'RPATH|RUNPATH'; then
     fail "$program carries a library search path"
 fi
 for file in "${data[@]}"; do
-    [ -f "$root/$file" ] && [ ! -L "$root/$file" ] || continue
+    regular "$root/$file" || continue
     mode=$(stat -c %a "$root/$file")
     [ "$mode" = 644 ] || fail "$file has mode $mode"
 done
