@@ -80,7 +80,11 @@ contents() {
     local unpacked=$out/unpacked
     rm -rf "$unpacked"
     dpkg-deb -x "$deb" "$unpacked"
-    diff -r -x brevikon "$tree/usr" "$unpacked/usr" || fail "packaged files differ from installed"
+    local file
+    while read -r file; do
+        [ "$file" = ./usr/bin/brevikon ] || cmp -s "$tree/$file" "$unpacked/$file" ||
+            fail "the packaged $file differs from the installed one"
+    done < <(cd "$tree" && find . -type f)
     if readelf -S "$unpacked/usr/bin/brevikon" | grep -E '\.debug_|\.symtab'; then
         fail "the packaged program is not stripped"
     fi
