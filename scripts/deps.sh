@@ -6,7 +6,8 @@ set -euo pipefail
 build=(cmake make g++ pkg-config libwxgtk3.2-dev libsecret-1-dev libsodium-dev)
 demo=(dovecot-pop3d gnome-keyring)
 test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
-      dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3)
+      dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
+      dpkg-dev file man-db)
 bench=(zenity libx11-dev)
 
 case "${1:-build}" in
