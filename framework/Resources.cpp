@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -38,8 +39,9 @@ wxBitmap LoadBitmapResource(int id) {
 }
 
 HICON LoadIconResource(int id, int size) {
-    static std::map<std::pair<int, int>, std::unique_ptr<wxIcon>> icons;
-    auto& slot = icons[{id, size}];
+    // Kept per loader too: icons handed out stay valid when another loader is installed.
+    static std::map<std::tuple<ResourceLoader, int, int>, std::unique_ptr<wxIcon>> icons;
+    auto& slot = icons[{g_loader, id, size}];
     if (!slot) {
         const auto bytes = Bytes(id);
         if (bytes.empty())

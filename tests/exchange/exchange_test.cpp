@@ -158,6 +158,7 @@ TEST_F(Exchange, AServerThatCannotBeReachedGivesTheNoConnectionBoxWithoutAnyWait
 }
 
 TEST_F(Exchange, AddressAndPasswordGoOnTheWireExactlyAsTyped) {
+    const std::string longAddress = std::string(600, 'a') + "@veldra.example";
     struct Case {
         const char* email;
         const char* password;
@@ -166,6 +167,8 @@ TEST_F(Exchange, AddressAndPasswordGoOnTheWireExactlyAsTyped) {
     const Case cases[] = {
         {"", "", "USER \r\nPASS \r\nQUIT\r\n"},
         {" a b@c ", "  pw  x ", "USER  a b@c \r\nPASS   pw  x \r\nQUIT\r\n"},
+        // Longer than the classic 512-byte command buffer: built in one that fits.
+        {longAddress.c_str(), "pw", "USER " + longAddress + "\r\nPASS pw\r\nQUIT\r\n"},
         {"gr\xFC\xDF@veldra.example", "\xE4\x80",
          "USER gr\xFC\xDF@veldra.example\r\nPASS \xE4\x80\r\nQUIT\r\n"},
     };

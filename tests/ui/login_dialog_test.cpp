@@ -253,4 +253,19 @@ TEST_F(LoginDialog, TheWindowCarriesTheProgramIcon) {
     EXPECT_EQ(iconSize, wxSize(32, 32));
 }
 
+// The drag icon is the dialog's own icon, the program's icon group or none.
+struct IconProbe : CLoginDlg {
+    using CLoginDlg::OnQueryDragIcon;
+};
+
+TEST_F(LoginDialog, WithoutItsPicturesTheDialogStillOpensQuietly) {
+    EXPECT_NE(IconProbe().OnQueryDragIcon(), nullptr);
+    SetResourceLoader(nullptr);
+    IconProbe dialog;
+    EXPECT_EQ(dialog.OnQueryDragIcon(), nullptr);
+    EXPECT_EQ(RunDialog(recorder, dialog, [&](wxDialog& window) { Click(window, IDCANCEL); }),
+              IDCANCEL);
+    EXPECT_TRUE(recorder.boxes.empty());
+}
+
 } // namespace
