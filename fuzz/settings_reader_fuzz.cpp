@@ -1,0 +1,251 @@
+// Fuzz target: the settings reader fed arbitrary bytes as pop3mail.ini, and the writer's round
+// trip. The whole program runs in a private home of its own below $TMPDIR with no session bus,
+// so that the password's key comes from a key file, which holds a fixed key: a sealed word in
+// the corpus unseals on every run.
+//
+// Per input:
+// 1. The bytes are the settings file; CLoginApp::ReadSettings reads it into buffers of exactly
+//    256 bytes, filled with zeros and the flag 0 as the dialog's start hands them over. Both
+//    texts must be terminated within their buffers, and the result TRUE exactly when the
+//    address is not empty.
+// 2. What was read is written back by the writer behind WriteSettings, and the values that the
+// input spells
+//    (a 32-bit flag, then an address and a password, each up to a NUL) are written too. The
+//    writer must accept exactly what its rules allow; what it accepts must read back as it was
+//    given, with the password nowhere in the file in the clear; what it refuses must leave the
+//    old file as it was.
+#include "FuzzCheck.h"
+
+#include "app/CLoginApp.h"
+#include "settings/Scramble.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsFormat.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBufferSize = kTextBufferSize;
+// The writer's limit for address and password, terminator and scrambled terminator aside.
+constexpr std::size_t kMaxText = kBufferSize - 2;
+// The key of the private key file.
+constexpr unsigned char kKey[32] = {
+    0x3c, 0x91, 0x5e, 0x07, 0xd2, 0x68, 0xaf, 0x14, 0x8b, 0x40, 0xf6, 0x2d, 0x73, 0xc9, 0x05, 0xbe,
+    0x19, 0xe4, 0x57, 0xa0, 0x6b, 0x32, 0xfd, 0x88, 0x0e, 0xc7, 0x74, 0x29, 0x93, 0x5a, 0xe1, 0x46};
+
+// The private home, made on first use and removed when the program ends.
+struct Sandbox {
+    Sandbox() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brevikon-fuzz.XXXXXX";
+        FUZZ_CHECK(mkdtemp(pattern.data()), "no scratch directory");
+        root = pattern;
+        setenv("HOME", (root / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        unsetenv("USERPROFILE");
+        unsetenv("windir");
+        WriteKeyFile(root / "data" / "brevikon");
+        app.FindSettingsDir();
+        fs::create_directories(app.m_settingsDir.Bytes());
+        file = app.m_settingsDir.Bytes() + kSettingsFileName;
+        threads = ThreadCount();
+    }
+    ~Sandbox() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    static void WriteKeyFile(const fs::path& dir) {
+        fs::create_directories(dir);
+        chmod(dir.c_str(), 0700);
+        const int fd = open((dir / "settings.key").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        FUZZ_CHECK(fd >= 0 && write(fd, kKey, sizeof kKey) == sizeof kKey && close(fd) == 0,
+                   "the key file could not be written");
+    }
+
+    static std::size_t ThreadCount() {
+        std::error_code error;
+        const fs::directory_iterator tasks("/proc/self/task", error);
+        return error ? 0 : static_cast<std::size_t>(std::distance(tasks, fs::directory_iterator()));
+    }
+
+    // A password word that names the Secret Service is looked up on a thread of its own, which
+    // ends on its own after the reader has returned. The run waits for it (for at most a
+    // second), so that the blocks that thread frees as it ends are not taken for a leak of the
+    // run. A thread that stays, such as one that libFuzzer starts, counts from then on.
+    void AwaitHelperThreads() {
+        for (int i = 0; i < 1000 && ThreadCount() > threads; ++i)
+            usleep(1000);
+        threads = ThreadCount();
+    }
+
+    fs::path root;
+    CLoginApp app;
+    std::string file;
+    std::size_t threads = 0;
+};
+
+Sandbox& TheSandbox() {
+    static Sandbox sandbox;
+    return sandbox;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FUZZ_CHECK(fd >= 0, "the settings file could not be written");
+    FUZZ_CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+               "the settings file could not be written");
+    close(fd);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    close(fd);
+    return bytes;
+}
+
+struct Settings {
+    BOOL result = FALSE;
+    int flag = 0;
+    std::string email;
+    std::string password;
+};
+
+// ReadSettings into buffers of exactly 256 bytes, as the start of a run hands them over.
+Settings Read() {
+    const std::unique_ptr<char[]> email(new char[kBufferSize]());
+    const std::unique_ptr<char[]> password(new char[kBufferSize]());
+    Settings read;
+    read.result = TheSandbox().app.ReadSettings(read.flag, email.get(), password.get());
+    FUZZ_CHECK(read.result == TRUE || read.result == FALSE, "ReadSettings gave no BOOL");
+    FUZZ_CHECK(std::memchr(email.get(), '\0', kBufferSize), "the address is not terminated");
+    FUZZ_CHECK(std::memchr(password.get(), '\0', kBufferSize), "the password is not terminated");
+    FUZZ_CHECK((read.result == TRUE) == (email[0] != '\0'),
+               "ReadSettings's result does not say whether an address was read");
+    read.email = email.get();
+    read.password = password.get();
+    return read;
+}
+
+// What the writer's rules allow: an address of at most 254 bytes none of which scrambles to NUL
+// or whitespace, and a password of at most 254 bytes.
+bool Writable(std::string_view email, std::string_view password) {
+    if (email.size() > kMaxText || password.size() > kMaxText)
+        return false;
+    for (unsigned char c : email) {
+        const unsigned char scrambled = c ^ ScrambleKey();
+        if (scrambled == 0 || IsFieldSpace(scrambled))
+            return false;
+    }
+    return true;
+}
+
+std::string Scrambled(std::string_view text) {
+    std::string scrambled;
+    for (char c : text)
+        scrambled += static_cast<char>(c ^ ScrambleKey());
+    return scrambled;
+}
+
+// The file holds the flag in decimal and the scrambled address, each on a line of its own, and
+// then the password's word: printable 7-bit characters only, without the password in the clear
+// or scrambled, and empty for the empty password.
+void CheckFileBytes(const std::string& file, int flag, const std::string& email,
+                    const std::string& password) {
+    const std::string head =
+        std::to_string(flag) + "\r\n" +
+        (email.empty() ? "" : Scrambled(email) + static_cast<char>(ScrambleKey())) + "\r\n";
+    FUZZ_CHECK(file.size() >= head.size() + 2 && file.compare(0, head.size(), head) == 0 &&
+                   file.compare(file.size() - 2, 2, "\r\n") == 0,
+               "the file does not hold flag, address and password word, each on its line");
+    const std::string_view word =
+        std::string_view(file).substr(head.size(), file.size() - head.size() - 2);
+    FUZZ_CHECK(word.empty() == password.empty(), "the password word is missing or too many");
+    for (unsigned char c : word)
+        FUZZ_CHECK(c > ' ' && c < 0x7f, "the password word is not printable 7-bit text");
+    // Shorter passwords could stand in the random word by chance.
+    if (password.size() >= 8)
+        FUZZ_CHECK(word.find(password) == std::string_view::npos &&
+                       word.find(Scrambled(password)) == std::string_view::npos,
+                   "the password stands in the file in the clear");
+}
+
+// The keys WriteSettings uses, but for the Secret Service: where no session bus answers, as
+// here, WriteSettings tries it first and then takes the key file, and the attempt would cost a
+// thread of its own per run.
+const KeyStore& WriteKeys() {
+    static const KeyStore keys(false, KeyFile::ForCurrentUser());
+    return keys;
+}
+
+void CheckWrite(int flag, const std::string& email, const std::string& password) {
+    const std::string& path = TheSandbox().file;
+    const std::optional<std::string> before = ReadFile(path);
+    const BOOL written = WriteSettingsFile(TheSandbox().app.m_settingsDir.Bytes(), false, flag,
+                                           email.c_str(), password.c_str(), WriteKeys());
+    const std::optional<std::string> after = ReadFile(path);
+    if (!Writable(email, password)) {
+        FUZZ_CHECK(written == FALSE, "WriteSettings accepted what it cannot store");
+        FUZZ_CHECK(after == before, "a refused write changed the file");
+        return;
+    }
+    FUZZ_CHECK(written == TRUE, "WriteSettings refused what it can store");
+    FUZZ_CHECK(after.has_value(), "the written file cannot be read");
+    CheckFileBytes(*after, flag, email, password);
+    // Without an address the password's word is the file's first word after the flag, and the
+    // reader takes it as the address: the format holds no password without an address.
+    if (email.empty() && !password.empty())
+        return;
+    const Settings back = Read();
+    FUZZ_CHECK(back.flag == flag, "the flag does not read back");
+    FUZZ_CHECK(back.email == email, "the address does not read back");
+    FUZZ_CHECK(back.password == password, "the password does not read back");
+}
+
+// The values that the input spells out for the writer.
+void WriteSpelledValues(const std::uint8_t* data, std::size_t size) {
+    if (size < 4)
+        return;
+    std::uint32_t flagBits = 0;
+    std::memcpy(&flagBits, data, 4);
+    std::string_view rest(reinterpret_cast<const char*>(data) + 4, size - 4);
+    const std::string email(rest.substr(0, rest.find('\0')));
+    rest.remove_prefix(std::min(rest.size(), email.size() + 1));
+    const std::string password(rest.substr(0, rest.find('\0')));
+    CheckWrite(static_cast<int>(flagBits), email, password);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Sandbox& sandbox = TheSandbox();
+    WriteFile(sandbox.file, std::string_view(reinterpret_cast<const char*>(data), size));
+    const Settings read = Read();
+    if (read.result == TRUE)
+        CheckWrite(read.flag, read.email, read.password);
+    WriteSpelledValues(data, size);
+    sandbox.AwaitHelperThreads();
+    return 0;
+}
