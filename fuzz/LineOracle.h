@@ -30,8 +30,6 @@ public:
     // with everything sent, so it saw every line; `oneLine`: it could take at most one line.
     void WaitForGave(std::string_view marker, bool found, bool conclusive, bool oneLine);
 
-    std::size_t Lines() const { return m_lines.size(); }
-
 private:
     struct Line {
         std::size_t start;
@@ -40,7 +38,7 @@ private:
 
     std::string_view Expected(std::size_t line, std::size_t size) const;
     bool Matches(std::size_t line, std::string_view marker) const;
-    // For each candidate, the first line from it on that holds the marker (Lines() for none).
+    // For each candidate, the first line from it on that holds the marker (the number of lines for none).
     std::vector<std::size_t> FirstMatches(std::string_view marker) const;
     void SetCandidates(std::vector<std::size_t> next);
 

@@ -176,8 +176,10 @@ public:
                 ::poll(&watched, 1, 10);
             }
         }
-        // No line can hold a CR, so this marker is never found: the wait takes every line left.
-        Wait("\r", true);
+        // No line can hold a CR, so this marker is never found: the wait takes every line left,
+        // in more than one second where there are many.
+        while (!Wait("\r", true)) {
+        }
         NonBlocking();
         char rest[16];
         FUZZ_CHECK(m_connection->ReadLine(rest, sizeof rest) == 0,
@@ -218,7 +220,8 @@ private:
         return buffer.get();
     }
 
-    void Wait(const std::string& marker, bool oneSecond) {
+    // Whether a wait of one second ran until the peer had closed.
+    bool Wait(const std::string& marker, bool oneSecond) {
         using Clock = std::chrono::steady_clock;
         const bool closing = oneSecond && !m_peer.Shut();
         if (closing)
@@ -238,6 +241,7 @@ private:
         if (ranToClose)
             FUZZ_CHECK(m_peer.Shut(), "WaitFor gave up early while the peer was still there");
         m_oracle.WaitForGave(marker, found == 1, ranToClose, !oneSecond);
+        return ranToClose;
     }
 
     void SendLine(const std::string& text) {

@@ -8,8 +8,7 @@
 //    256 bytes, filled with zeros and the flag 0 as the dialog's start hands them over. Both
 //    texts must be terminated within their buffers, and the result TRUE exactly when the
 //    address is not empty.
-// 2. What was read is written back by the writer behind WriteSettings, and the values that the
-// input spells
+// 2. What was read is written back with WriteSettings, and the values that the input spells
 //    (a 32-bit flag, then an address and a password, each up to a NUL) are written too. The
 //    writer must accept exactly what its rules allow; what it accepts must read back as it was
 //    given, with the password nowhere in the file in the clear; what it refuses must leave the
@@ -18,7 +17,6 @@
 
 #include "app/CLoginApp.h"
 #include "settings/Scramble.h"
-#include "settings/SettingsFile.h"
 #include "settings/SettingsFormat.h"
 
 #include <cstdint>
@@ -26,7 +24,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,14 +53,13 @@ struct Sandbox {
         setenv("HOME", (root / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
         unsetenv("USERPROFILE");
         unsetenv("windir");
         WriteKeyFile(root / "data" / "brevikon");
         app.FindSettingsDir();
         fs::create_directories(app.m_settingsDir.Bytes());
         file = app.m_settingsDir.Bytes() + kSettingsFileName;
-        threads = ThreadCount();
     }
     ~Sandbox() {
         std::error_code ignored;
@@ -78,26 +74,9 @@ struct Sandbox {
                    "the key file could not be written");
     }
 
-    static std::size_t ThreadCount() {
-        std::error_code error;
-        const fs::directory_iterator tasks("/proc/self/task", error);
-        return error ? 0 : static_cast<std::size_t>(std::distance(tasks, fs::directory_iterator()));
-    }
-
-    // A password word that names the Secret Service is looked up on a thread of its own, which
-    // ends on its own after the reader has returned. The run waits for it (for at most a
-    // second), so that the blocks that thread frees as it ends are not taken for a leak of the
-    // run. A thread that stays, such as one that libFuzzer starts, counts from then on.
-    void AwaitHelperThreads() {
-        for (int i = 0; i < 1000 && ThreadCount() > threads; ++i)
-            usleep(1000);
-        threads = ThreadCount();
-    }
-
     fs::path root;
     CLoginApp app;
     std::string file;
-    std::size_t threads = 0;
 };
 
 Sandbox& TheSandbox() {
@@ -192,19 +171,10 @@ void CheckFileBytes(const std::string& file, int flag, const std::string& email,
                    "the password stands in the file in the clear");
 }
 
-// The keys WriteSettings uses, but for the Secret Service: where no session bus answers, as
-// here, WriteSettings tries it first and then takes the key file, and the attempt would cost a
-// thread of its own per run.
-const KeyStore& WriteKeys() {
-    static const KeyStore keys(false, KeyFile::ForCurrentUser());
-    return keys;
-}
-
 void CheckWrite(int flag, const std::string& email, const std::string& password) {
     const std::string& path = TheSandbox().file;
     const std::optional<std::string> before = ReadFile(path);
-    const BOOL written = WriteSettingsFile(TheSandbox().app.m_settingsDir.Bytes(), false, flag,
-                                           email.c_str(), password.c_str(), WriteKeys());
+    const BOOL written = TheSandbox().app.WriteSettings(flag, email.c_str(), password.c_str());
     const std::optional<std::string> after = ReadFile(path);
     if (!Writable(email, password)) {
         FUZZ_CHECK(written == FALSE, "WriteSettings accepted what it cannot store");
@@ -246,6 +216,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read.result == TRUE)
         CheckWrite(read.flag, read.email, read.password);
     WriteSpelledValues(data, size);
-    sandbox.AwaitHelperThreads();
     return 0;
 }
