@@ -55,7 +55,7 @@ protected:
             seen.email = GetText(window, IDC_EMAIL);
             seen.password = GetText(window, IDC_PASSWORD);
             seen.ticked =
-                wxDynamicCast(window.FindWindow(IDC_SAVE_PASSWORD), wxCheckBox)->IsChecked();
+                dynamic_cast<wxCheckBox*>(window.FindWindow(IDC_SAVE_PASSWORD))->IsChecked();
             act(window);
         };
         CLoginApp app;

@@ -49,7 +49,7 @@ TEST_F(StartUp, TheDialogOpensWithTheDefaultsAndCancelEndsTheRunQuietly) {
     recorder.onDialog = [&](wxDialog& dialog) {
         email = GetText(dialog, IDC_EMAIL);
         password = GetText(dialog, IDC_PASSWORD);
-        checked = wxDynamicCast(dialog.FindWindow(IDC_SAVE_PASSWORD), wxCheckBox)->IsChecked();
+        checked = dynamic_cast<wxCheckBox*>(dialog.FindWindow(IDC_SAVE_PASSWORD))->IsChecked();
         EXPECT_NE(app.m_pMainWnd, nullptr);
         Click(dialog, IDCANCEL);
     };

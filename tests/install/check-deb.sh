@@ -55,7 +55,7 @@ metadata() {
         package=$(dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "$path") ||
             { fail "no package holds $soname ($path)"; continue; }
         package=${package%%:*}
-        grep -q "^$package " <<<"$depends" || fail "Depends lacks $package, which holds $soname"
+        grep -q -e "^$package " -e "^$package\$" <<<"$depends" || fail "Depends lacks $package, which holds $soname"
     done
 }
 

@@ -38,15 +38,15 @@ INT_PTR RunDialog(ModalRecorder& recorder, CDialog& dialog,
 }
 
 void SetText(wxDialog& dialog, int id, const wxString& text) {
-    wxDynamicCast(dialog.FindWindow(id), wxTextCtrl)->SetValue(text);
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id))->SetValue(text);
 }
 
 wxString GetText(wxDialog& dialog, int id) {
-    return wxDynamicCast(dialog.FindWindow(id), wxTextCtrl)->GetValue();
+    return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id))->GetValue();
 }
 
 void SetChecked(wxDialog& dialog, int id, bool checked) {
-    wxDynamicCast(dialog.FindWindow(id), wxCheckBox)->SetValue(checked);
+    dynamic_cast<wxCheckBox*>(dialog.FindWindow(id))->SetValue(checked);
 }
 
 void Click(wxDialog& dialog, int id) {

@@ -19,17 +19,17 @@ namespace {
 using LoginDialog = ProgramDialog;
 
 const char* KindOf(wxWindow* w) {
-    if (wxDynamicCast(w, wxButton))
+    if (dynamic_cast<wxButton*>(w))
         return "button";
-    if (wxDynamicCast(w, wxTextCtrl))
+    if (dynamic_cast<wxTextCtrl*>(w))
         return w->HasFlag(wxTE_PASSWORD) ? "password" : "edit";
-    if (wxDynamicCast(w, wxCheckBox))
+    if (dynamic_cast<wxCheckBox*>(w))
         return "check";
-    if (wxDynamicCast(w, wxStaticBox))
+    if (dynamic_cast<wxStaticBox*>(w))
         return "group";
-    if (wxDynamicCast(w, wxStaticBitmap))
+    if (dynamic_cast<wxStaticBitmap*>(w))
         return "bitmap";
-    if (wxDynamicCast(w, wxStaticText))
+    if (dynamic_cast<wxStaticText*>(w))
         return "text";
     return "?";
 }
@@ -48,7 +48,7 @@ TEST_F(LoginDialog, ControlsStandInTemplateOrderWithOKAsDefaultAndFirstFocus) {
             ids.push_back(
                 child->GetId() > 0 && child->GetId() < 5000 ? std::to_string(child->GetId()) : "-");
             labels.push_back(std::string(child->GetLabel().utf8_str()));
-            if (auto* bitmap = wxDynamicCast(child, wxStaticBitmap))
+            if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(child))
                 bitmapSize = bitmap->GetBitmap().GetSize();
         }
         focus = wxWindow::FindFocus();
@@ -89,7 +89,7 @@ TEST_F(LoginDialog, TheFieldsShowTheMembersAndTheBoxIsTickedOnlyForOne) {
         bool ticked = !c.ticked;
         wxString email, password;
         RunDialog(recorder, dialog, [&](wxDialog& window) {
-            ticked = wxDynamicCast(window.FindWindow(IDC_SAVE_PASSWORD), wxCheckBox)->IsChecked();
+            ticked = dynamic_cast<wxCheckBox*>(window.FindWindow(IDC_SAVE_PASSWORD))->IsChecked();
             email = GetText(window, IDC_EMAIL);
             password = GetText(window, IDC_PASSWORD);
             Click(window, IDCANCEL);
@@ -214,7 +214,7 @@ TEST_F(LoginDialog, TheAboutCommandOpensAFreshAboutBoxEachTimeWhateverItsLowBits
         }
         aboutTitles.push_back(std::string(window.GetTitle().utf8_str()));
         for (wxWindow* child : window.GetChildren())
-            if (wxDynamicCast(child, wxStaticText))
+            if (dynamic_cast<wxStaticText*>(child))
                 aboutTexts.push_back(std::string(child->GetLabel().utf8_str()));
         EXPECT_EQ(window.GetParent(), loginWindow);
         ownerDisabledDuringAbout = ownerDisabledDuringAbout && !loginWindow->IsEnabled();
