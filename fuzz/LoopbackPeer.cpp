@@ -46,14 +46,17 @@ int LoopbackPeer::ListenerPort() {
 }
 
 LoopbackPeer::~LoopbackPeer() {
+    Abort();
+}
+
+void LoopbackPeer::Abort() {
     StopBackground();
-    if (m_fd >= 0) {
-        // A reset rather than an orderly close: no TIME_WAIT is left behind, so that millions
-        // of runs do not use up the loopback's ports.
-        const linger abortive{1, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-        ::close(m_fd);
-    }
+    if (m_fd < 0)
+        return;
+    const linger abortive{1, 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 bool LoopbackPeer::Accept() {

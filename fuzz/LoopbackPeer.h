@@ -38,6 +38,11 @@ public:
     // Sends what the socket takes now, collects what the near end sent, closes if due.
     void Flush();
 
+    // Ends the connection with a reset. Done before the near end closes, it leaves no
+    // TIME_WAIT behind on either side, so that millions of runs do not use up the loopback's
+    // ports.
+    void Abort();
+
     // Flushes and closes on a thread of its own, waiting for the socket to take the bytes,
     // until it has closed or StopBackground() is called.
     void StartClosingInBackground();

@@ -32,6 +32,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -108,7 +109,10 @@ public:
     bool Connect() {
         const int port = LoopbackPeer::ListenerPort();
         FUZZ_CHECK(port != 0, "the loopback listener could not be opened");
-        FUZZ_CHECK(m_connection->Connect(kPeerName, port) == 0, "Connect to loopback failed");
+        const int connected = m_connection->Connect(kPeerName, port);
+        if (connected != 0)
+            std::fprintf(stderr, "Connect: %d, %s\n", connected, m_connection->ErrorText());
+        FUZZ_CHECK(connected == 0, "Connect to loopback failed");
         // SendLine's short lines go out at once instead of waiting for the far end's
         // acknowledgement of the one before.
         const int on = 1;
@@ -186,6 +190,7 @@ public:
                    "a line was left after the wait had taken all");
         m_peer.AwaitReceived(m_sentLines.size());
         FUZZ_CHECK(m_peer.Received() == m_sentLines, "SendLine's bytes arrived changed");
+        m_peer.Abort();
         m_connection->Close();
     }
 

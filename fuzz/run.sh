@@ -39,6 +39,7 @@ mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
 rm -f "$work"/fuzz-*.log
 
 cd "$work"
+touch .started
 # TMPDIR: the settings target makes its private home there, one per fuzzer process.
 # Slow inputs get less time than fast ones (the line transport's cost grows with the number of
 # lines in its area).
@@ -55,10 +56,11 @@ echo "$target: $executed inputs run by $finished of $workers fuzzers in ${second
 echo "corpus: $(find "$work/corpus" -type f | wc -l) inputs in $work/corpus"
 broken=$(grep -h -E 'invariant broken|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error' \
     fuzz-*.log | sort | uniq -c || true)
-if [ -n "$broken" ] || [ -n "$(ls -A "$work/artifacts")" ]; then
+found=$(find "$work/artifacts" -type f -newer .started)
+if [ -n "$broken" ] || [ -n "$found" ]; then
     echo "findings (logs: $work/fuzz-*.log):"
     [ -z "$broken" ] || echo "$broken"
-    ls -l "$work/artifacts"
+    [ -z "$found" ] || echo "$found"
     exit 1
 fi
 echo "no findings"
