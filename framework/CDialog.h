@@ -25,7 +25,6 @@ public:
     // IDOK or IDCANCEL as the dialog was ended; -1 when its window could not be made.
     virtual INT_PTR DoModal();
 
-    const DialogTemplate& Template() const { return m_template; }
     // The control with that id while the window exists, else null.
     wxWindow* GetDlgItem(int id) const;
     // The toolkit's dialog while it exists.

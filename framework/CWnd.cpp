@@ -26,15 +26,6 @@ void CWnd::GetWindowTextA(CString& text) const {
         text = FromWx(m_window->GetLabel());
 }
 
-void CWnd::SetWindowTextA(const char* text) {
-    if (m_window == nullptr)
-        return;
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(m_window))
-        edit->ChangeValue(ToWx(text));
-    else
-        m_window->SetLabel(ToWx(text));
-}
-
 int CWnd::MessageBoxA(const char* text, const char* caption, UINT /*type*/) {
     return ShowMessageBox(m_window, text, caption ? caption : "");
 }
@@ -47,17 +38,6 @@ void CWnd::SetIcon(HICON icon, BOOL /*bigIcon*/) {
     wxIconBundle icons = top->GetIcons();
     icons.AddIcon(*icon);
     top->SetIcons(icons);
-}
-
-BOOL CWnd::EnableWindow(BOOL enable) {
-    const BOOL wasDisabled = m_window && !m_window->IsEnabled();
-    if (m_window)
-        m_window->Enable(enable != FALSE);
-    return wasDisabled;
-}
-
-BOOL CWnd::IsWindowEnabled() const {
-    return m_window && m_window->IsEnabled();
 }
 
 BOOL CWnd::IsIconic() const {

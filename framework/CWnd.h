@@ -28,7 +28,6 @@ public:
 
     // The whole current text of the window (the value of an edit field, the title of a window).
     void GetWindowTextA(CString& text) const;
-    void SetWindowTextA(const char* text);
 
     // A box owned by this window with that body and caption, one OK button and no icon; the
     // window is disabled while the box is open. Returns IDOK when it is closed.
@@ -37,8 +36,6 @@ public:
     // Sets the window's big (TRUE) or small (FALSE) icon.
     void SetIcon(HICON icon, BOOL bigIcon);
 
-    BOOL EnableWindow(BOOL enable = TRUE);
-    BOOL IsWindowEnabled() const;
     BOOL IsIconic() const;
     void GetClientRect(CRect* rect) const;
 

@@ -24,10 +24,6 @@ void SetStringTable(std::span<const StringResource> table) {
     Module().loads = 0;
 }
 
-std::span<const StringResource> GetStringTable() {
-    return Module().table;
-}
-
 int StringLoadCount() {
     return Module().loads;
 }

@@ -27,7 +27,6 @@ const char* FindStringResource(UINT id);
 // Makes `table` the program's string table. The application installs its own table at start-up;
 // tests install tables of their own. The table must outlive its use.
 void SetStringTable(std::span<const StringResource> table);
-std::span<const StringResource> GetStringTable();
 
 // How many times LoadStringA has copied a text since the table was installed.
 int StringLoadCount();
