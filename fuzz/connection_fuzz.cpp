@@ -31,6 +31,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,7 @@
 #include <memory>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <string_view>
 
@@ -109,15 +111,25 @@ public:
     bool Connect() {
         const int port = LoopbackPeer::ListenerPort();
         FUZZ_CHECK(port != 0, "the loopback listener could not be opened");
+        // libFuzzer's timer signal interrupts blocking calls, and an interrupted connect fails
+        // the connection (reported; the socket layer does not wait for its outcome). It is held
+        // back until the connection stands.
+        sigset_t timer, before;
+        sigemptyset(&timer);
+        sigaddset(&timer, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &timer, &before);
         const int connected = m_connection->Connect(kPeerName, port);
+        const bool accepted = connected == 0 && m_peer.Accept();
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         if (connected != 0)
-            std::fprintf(stderr, "Connect: %d, %s\n", connected, m_connection->ErrorText());
+            std::fprintf(stderr, "Connect: %d, %s (error %d)\n", connected,
+                         m_connection->ErrorText(), winsock::WSAGetLastError());
         FUZZ_CHECK(connected == 0, "Connect to loopback failed");
         // SendLine's short lines go out at once instead of waiting for the far end's
         // acknowledgement of the one before.
         const int on = 1;
         ::setsockopt(m_connection->Socket(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        return m_peer.Accept();
+        return accepted;
     }
 
     void Step(InputReader& input) {
