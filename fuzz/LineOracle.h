@@ -38,7 +38,8 @@ private:
 
     std::string_view Expected(std::size_t line, std::size_t size) const;
     bool Matches(std::size_t line, std::string_view marker) const;
-    // For each candidate, the first line from it on that holds the marker (the number of lines for none).
+    // For each candidate, the first line from it on that holds the marker (the number of lines for
+    // none).
     std::vector<std::size_t> FirstMatches(std::string_view marker) const;
     void SetCandidates(std::vector<std::size_t> next);
 
