@@ -85,6 +85,9 @@ void LineOracle::WaitForGave(std::string_view marker, bool found, bool conclusiv
         return;
     const std::vector<std::size_t> first = FirstMatches(marker);
     std::vector<std::size_t> next;
+    // Where the positions of an inconclusive wait go on: their ranges grow with the candidates,
+    // so each position is added once, and more than kMaxCandidates of them lose the position.
+    std::size_t unlisted = 0;
     for (std::size_t i = 0; i < m_candidates.size(); ++i) {
         const std::size_t at = m_candidates[i];
         if (found) {
@@ -96,8 +99,10 @@ void LineOracle::WaitForGave(std::string_view marker, bool found, bool conclusiv
         } else {
             // Some lines without the marker may have been taken.
             const std::size_t last = std::min(first[i], oneLine ? at + 1 : m_lines.size());
-            for (std::size_t taken = at; taken <= last && next.size() <= kMaxCandidates; ++taken)
+            for (std::size_t taken = std::max(at, unlisted);
+                 taken <= last && next.size() <= kMaxCandidates; ++taken)
                 next.push_back(taken);
+            unlisted = std::max(unlisted, last + 1);
         }
     }
     FUZZ_CHECK(!next.empty(), found ? "WaitFor found the marker where no line from here holds it"
