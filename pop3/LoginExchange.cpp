@@ -33,15 +33,19 @@ void CLoginDlg::ShowOutcome(UINT body, UINT caption) {
     MessageBoxA(m_msgText, m_msgCaption, MB_OK);
 }
 
+void CLoginDlg::EndFailed(UINT body, UINT caption) {
+    ShowOutcome(body, caption);
+    m_loggedIn = 0;
+    CDialog::OnOK();
+}
+
 void CLoginDlg::OnOK() {
     m_passwordEdit.GetWindowTextA(m_password);
     m_emailEdit.GetWindowTextA(m_email);
     m_loggedIn = 1;
 
     if (HoldsLineBreak(m_email) || HoldsLineBreak(m_password)) {
-        ShowOutcome(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
-        m_loggedIn = 0;
-        CDialog::OnOK();
+        EndFailed(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
         return;
     }
 
@@ -59,9 +63,7 @@ void CLoginDlg::OnOK() {
     const int connected =
         server ? run([&] { return connection.Connect(server->host.c_str(), server->port); }) : -1;
     if (connected != 0) {
-        ShowOutcome(IDS_NET_ERROR, IDS_NO_CONNECTION);
-        m_loggedIn = 0;
-        CDialog::OnOK();
+        EndFailed(IDS_NET_ERROR, IDS_NO_CONNECTION);
         return;
     }
 
@@ -77,9 +79,7 @@ void CLoginDlg::OnOK() {
     if (CheckStep(passSent))
         return;
     if (waitForReply() == 0) {
-        ShowOutcome(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
-        m_loggedIn = 0;
-        CDialog::OnOK();
+        EndFailed(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
         return;
     }
     if (CheckStep(send("QUIT")))
@@ -95,9 +95,7 @@ void CLoginDlg::OnOK() {
 int CLoginDlg::CheckStep(int nResult) {
     if (nResult > 0)
         return 0;
-    ShowOutcome(IDS_NET_ERROR, IDS_COMM_ERROR);
-    m_loggedIn = 0;
-    CDialog::OnOK();
+    EndFailed(IDS_NET_ERROR, IDS_COMM_ERROR);
     return 1;
 }
 

@@ -38,6 +38,8 @@ private:
     // Loads message texts `body` and `caption` into m_msgText and m_msgCaption and shows them
     // in the one message box of the exchange.
     void ShowOutcome(UINT body, UINT caption);
+    // Reports a failed log-in with `body` and `caption` and tells the dialog to end.
+    void EndFailed(UINT body, UINT caption);
 
     CEdit m_passwordEdit;
     CEdit m_emailEdit;
