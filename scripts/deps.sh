@@ -27,8 +27,23 @@ done
 echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-# Installing Dovecot must not start the system's own server: the tests and the demo run a
-# private one on loopback.
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 apt-get update -q
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 \
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# apt-get, waiting for a package manager that is busy elsewhere (another apt run, an unattended
+# upgrade) instead of failing at once. Installing Dovecot must not start the system's own
+# server: the tests and the demo run a private one on loopback.
+readonly lock_wait=600 # seconds
+apt_get() {
+    local deadline=$((SECONDS + lock_wait)) status out
+    while :; do
+        status=0
+        out=$("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 \
+            apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>&1 | tee /dev/stderr) ||
+            status=$?
+        [ "$status" -ne 0 ] && grep -q 'Could not get lock\|Unable to lock' <<<"$out" &&
+            [ "$SECONDS" -lt "$deadline" ] || return "$status"
+        echo "deps.sh: the package manager is busy; waiting" >&2
+        sleep 5
+    done
+}
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

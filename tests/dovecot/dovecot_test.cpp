@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -325,12 +326,27 @@ TEST(DovecotServer, ForkedChildLeavesTheServerAlone) {
 TEST(DovecotServer, RunsWithoutRoot) {
     if (geteuid() != 0)
         GTEST_SKIP() << "not root: every other test already runs the server as this user";
-    std::string dir = (std::filesystem::temp_directory_path() / "brevikon-dovecot.XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    namespace fs = std::filesystem;
+    const auto makeTemp = [](const char* name) {
+        std::string path = (fs::temp_directory_path() / name).string();
+        return mkdtemp(path.data()) ? path : std::string();
+    };
+    std::string dir = makeTemp("brevikon-dovecot.XXXXXX");
+    ASSERT_FALSE(dir.empty());
     ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0); // nobody
+    // nobody may not be able to reach the checkout (a clone in a mode-0700 home): the script
+    // runs from a copy in a directory of its own, and from / as working directory.
+    const std::string scriptDir = makeTemp("brevikon-sandbox-script.XXXXXX");
+    ASSERT_FALSE(scriptDir.empty());
+    const fs::path script = fs::path(scriptDir) / "pop3-sandbox.sh";
+    ASSERT_EQ(chmod(scriptDir.c_str(), 0755), 0);
+    fs::copy_file(BREVIKON_POP3_SANDBOX, script);
+    fs::permissions(script, fs::perms(0755));
     auto run = [&](std::vector<std::string> args, const std::string& input) {
         std::vector<std::string> argv = SandboxCommand(std::move(args));
-        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        argv[1] = script.string();
+        argv.insert(argv.begin(), {"env", "-C", "/", "setpriv", "--reuid=65534", "--regid=65534",
+                                   "--clear-groups"});
         return RunScript(argv, input, 30s);
     };
     const ScriptRun start = run({"start", dir, "--users-stdin"}, "a@veldra.example:pw\n");
@@ -340,7 +356,8 @@ TEST(DovecotServer, RunsWithoutRoot) {
     EXPECT_TRUE(StartsWith(LogIn(port, "a@veldra.example", "px").pass, "-ERR"));
     EXPECT_EQ(run({"stop", dir}, {}).exitCode, 0);
     EXPECT_FALSE(Answers(port));
-    std::filesystem::remove_all(dir);
+    fs::remove_all(dir);
+    fs::remove_all(scriptDir);
 }
 
 } // namespace
