@@ -3,11 +3,11 @@
 #include <cstring>
 #include <wx/event.h>
 
-#include "MessageTexts.h"
 #include "framework/Resources.h"
 #include "framework/StringTable.h"
 #include "settings/Secrets.h"
 #include "ui/CLoginDlg.h"
+#include "ui/MessageTexts.h"
 #include "ui/resources/EmbeddedResources.h"
 
 CLoginApp::CLoginApp() : CWinApp(nullptr) {}

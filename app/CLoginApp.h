@@ -2,8 +2,7 @@
 // start-up checks, the log-in dialog filled from the settings file, and storing the settings
 // after a successful log-in.
 //
-// The settings members (FindSettingsDir, ReadSettings, WriteSettings, Scramble) live in
-// settings/.
+// The settings members are in CLoginAppSettings.cpp.
 #pragma once
 
 #include "framework/CString.h"
@@ -18,7 +17,8 @@ public:
     // ID_HELP goes to the framework's help handler.
     void MessageMap(wxEvtHandler& application) override;
 
-    // Settings file pop3mail.ini (settings/).
+    // Settings file pop3mail.ini. FindSettingsDir chooses the directory; it must run before the
+    // other two.
     void FindSettingsDir();
     BOOL ReadSettings(int& saveFlag, char* email, char* password);
     BOOL WriteSettings(int saveFlag, const char* email, const char* password);
@@ -27,4 +27,8 @@ public:
     // The directory that holds the settings file, ending in its separator; empty for the
     // current directory.
     CString m_settingsDir;
+
+private:
+    // Whether writing may create m_settingsDir (the per-user configuration directory only).
+    bool m_mayCreateSettingsDir = false;
 };

@@ -27,7 +27,7 @@ std::string Stream(std::size_t lineLength, const std::string& lastLine) {
 // A peer that sends `stream` and hangs up, and a connection to it; set up outside the timing.
 struct Link {
     explicit Link(const std::string& stream) : peer({pop3test::Send(stream), pop3test::HangUp()}) {
-        connected = connection->Connect("127.0.0.1", peer.Port()) == 0;
+        connected = connection->Connect("127.0.0.1", peer.Port()) == CPop3Connection::kConnected;
     }
     pop3test::ScriptedPop3Peer peer;
     std::unique_ptr<CPop3Connection> connection = std::make_unique<CPop3Connection>();

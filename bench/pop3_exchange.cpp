@@ -42,7 +42,7 @@ struct Account {
 
 bool OursExchange(const Account& account) {
     CPop3Connection connection;
-    if (connection.Connect(account.host.c_str(), account.port) != 0)
+    if (connection.Connect(account.host.c_str(), account.port) != CPop3Connection::kConnected)
         return false;
     const auto reply = [&] { return connection.WaitFor(kReplyMarker, kReplyWaitSeconds) > 0; };
     const auto send = [&](const std::string& line) {

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     if (listener < 0)
         return 1;
     CPop3Connection connection;
-    if (connection.Connect("127.0.0.1", port) != 0) {
+    if (connection.Connect("127.0.0.1", port) != CPop3Connection::kConnected) {
         std::fprintf(stderr, "silent_wait: %s\n", connection.ErrorText());
         return 1;
     }

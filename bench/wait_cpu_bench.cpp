@@ -29,7 +29,7 @@ void SilentPeerWait(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));
     pop3test::ScriptedPop3Peer peer({}); // accepts, then never answers
     auto connection = std::make_unique<CPop3Connection>();
-    if (connection->Connect("127.0.0.1", peer.Port()) != 0) {
+    if (connection->Connect("127.0.0.1", peer.Port()) != CPop3Connection::kConnected) {
         state.SkipWithError("no connection to the peer");
         return;
     }

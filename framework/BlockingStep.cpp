@@ -2,7 +2,6 @@
 
 #include "CWnd.h"
 
-#include <atomic>
 #include <thread>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -19,17 +18,14 @@ int RunBlockingStep(CWnd& window, const std::function<int()>& step) {
     int result = 0;
     {
         wxBusyCursor busy;
-        std::atomic<bool> done{false};
+        wxGUIEventLoop loop;
         std::thread worker([&] {
             result = step();
-            done = true;
-            // Wakes the loop below at once; QueueEvent may be called from any thread.
-            wxTheApp->QueueEvent(new wxThreadEvent());
+            // The loop sleeps until then: the step's end wakes it. CallAfter may be called from
+            // any thread; what it queues runs on the user-interface thread, inside the loop.
+            wxTheApp->CallAfter([&loop] { loop.ScheduleExit(); });
         });
-        wxGUIEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-        while (!done)
-            loop.DispatchTimeout(50);
+        loop.Run();
         worker.join();
     }
     if (wasEnabled)

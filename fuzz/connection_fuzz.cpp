@@ -119,12 +119,12 @@ public:
         sigaddset(&timer, SIGALRM);
         pthread_sigmask(SIG_BLOCK, &timer, &before);
         const int connected = m_connection->Connect(kPeerName, port);
-        const bool accepted = connected == 0 && m_peer.Accept();
+        const bool accepted = connected == CPop3Connection::kConnected && m_peer.Accept();
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        if (connected != 0)
+        if (connected != CPop3Connection::kConnected)
             std::fprintf(stderr, "Connect: %d, %s (error %d)\n", connected,
                          m_connection->ErrorText(), winsock::WSAGetLastError());
-        FUZZ_CHECK(connected == 0, "Connect to loopback failed");
+        FUZZ_CHECK(connected == CPop3Connection::kConnected, "Connect to loopback failed");
         // SendLine's short lines go out at once instead of waiting for the far end's
         // acknowledgement of the one before.
         const int on = 1;

@@ -14,14 +14,6 @@ namespace {
 
 constexpr char kTimeoutText[] = "WaitFor: Timeout!";
 
-// Takes `count` bytes (at most all of them) off the front of an area that holds `length` bytes
-// followed by a terminator; the rest and the terminator move to the front.
-void TakeFront(char* area, std::size_t& length, std::size_t count) {
-    count = std::min(count, length);
-    std::memmove(area, area + count, length - count + 1);
-    length -= count;
-}
-
 const char* FindCr(const char* bytes, std::size_t length) {
     return static_cast<const char*>(std::memchr(bytes, '\r', length));
 }
@@ -29,8 +21,8 @@ const char* FindCr(const char* bytes, std::size_t length) {
 } // namespace
 
 CPop3Connection::CPop3Connection()
-    : m_addr{}, m_host(nullptr), m_recvLen(0), m_skipToCr(false), m_dropNextByte(false),
-      m_peerClosed(false), m_libraryStarted(false) {
+    : m_addr{}, m_host(nullptr), m_recvStart(0), m_recvLen(0), m_skipToCr(false),
+      m_dropNextByte(false), m_peerClosed(false), m_libraryStarted(false) {
     m_hostCopy[0] = '\0';
     Clear();
 }
@@ -45,6 +37,7 @@ void CPop3Connection::Clear() {
     m_errorText[0] = '\0';
     m_status = 0;
     m_recvBuf[0] = '\0';
+    m_recvStart = 0;
     m_recvLen = 0;
     m_skipToCr = false;
     m_dropNextByte = false;
@@ -63,7 +56,7 @@ int CPop3Connection::Connect(const char* host, int port) {
     winsock::WSADATA data;
     if (winsock::WSAStartup(0x0101, &data) != 0) {
         SetError("ERROR: Failed to initialized WINSOCK.DLL 1.1");
-        return 20;
+        return kNoSocketLibrary;
     }
     m_libraryStarted = true;
 
@@ -75,11 +68,11 @@ int CPop3Connection::Connect(const char* host, int port) {
         m_host = winsock::gethostbyname(m_hostCopy);
     }
     if (!m_host) {
-        m_status = 1;
+        m_status = kHostUnknown;
         const bool unknown = winsock::WSAGetLastError() == winsock::WSAHOST_NOT_FOUND;
         SetError("ERROR getting host information for ", m_hostCopy,
                  unknown ? " - unknown Host!" : "");
-        return 1;
+        return kHostUnknown;
     }
     if (m_host->h_name)
         m_hostName = m_host->h_name;
@@ -91,7 +84,7 @@ int CPop3Connection::Connect(const char* host, int port) {
             m_status = m_socket;
             m_socket = winsock::INVALID_SOCKET;
             SetError("Can't initialize Socket");
-            return 2;
+            return kNoSocket;
         }
         std::memset(&m_addr, 0, sizeof m_addr);
         m_addr.sin_family = static_cast<sa_family_t>(m_host->h_addrtype);
@@ -99,7 +92,7 @@ int CPop3Connection::Connect(const char* host, int port) {
             0) {
             m_status = -1;
             SetError("Can't bind");
-            return 3;
+            return kBindFailed;
         }
         return 0;
     };
@@ -122,7 +115,7 @@ int CPop3Connection::Connect(const char* host, int port) {
         if (winsock::connect(m_socket, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) ==
             0) {
             m_status = 0;
-            return 0;
+            return kConnected;
         }
     }
     const int error = winsock::WSAGetLastError();
@@ -131,7 +124,7 @@ int CPop3Connection::Connect(const char* host, int port) {
                          : error == winsock::WSAECONNREFUSED ? " connection refused!"
                                                              : "";
     SetError("Can't connect ", m_hostName, reason);
-    return 5;
+    return kNotAccepted;
 }
 
 int CPop3Connection::SendLine(const char* text) {
@@ -195,17 +188,17 @@ int CPop3Connection::ReadLine(char* line, std::size_t size) {
     const auto takeThroughCr = [this](std::size_t cr) {
         if (cr + 1 == m_recvLen)
             m_dropNextByte = true;
-        TakeFront(m_recvBuf, m_recvLen, cr + 2);
+        TakeFront(cr + 2);
     };
     // The rest of a line that was cut goes, up to and including its end.
     const auto dropCutRest = [&] {
         if (!m_skipToCr)
             return;
-        if (const char* cr = FindCr(m_recvBuf, m_recvLen)) {
+        if (const char* cr = FindCr(Held(), m_recvLen)) {
             m_skipToCr = false;
-            takeThroughCr(static_cast<std::size_t>(cr - m_recvBuf));
+            takeThroughCr(static_cast<std::size_t>(cr - Held()));
         } else {
-            TakeFront(m_recvBuf, m_recvLen, m_recvLen);
+            TakeFront(m_recvLen);
         }
     };
 
@@ -214,19 +207,19 @@ int CPop3Connection::ReadLine(char* line, std::size_t size) {
         Receive();
         dropCutRest();
     }
-    const char* cr = FindCr(m_recvBuf, m_recvLen);
+    const char* cr = FindCr(Held(), m_recvLen);
     if (!cr && m_recvLen < kAreaSize)
         return 0; // the line's end has not come yet; its bytes wait for the next receive
 
     // A line, or a full area without a CR, which is taken as a line too long to hold.
-    const std::size_t lineLength = cr ? static_cast<std::size_t>(cr - m_recvBuf) : m_recvLen;
+    const std::size_t lineLength = cr ? static_cast<std::size_t>(cr - Held()) : m_recvLen;
     const std::size_t copied = std::min(lineLength, size - 1);
-    std::memcpy(line, m_recvBuf, copied);
+    std::memcpy(line, Held(), copied);
     line[copied] = '\0';
     if (cr) {
         takeThroughCr(lineLength);
     } else {
-        TakeFront(m_recvBuf, m_recvLen, m_recvLen);
+        TakeFront(m_recvLen);
         m_skipToCr = true;
     }
     return static_cast<int>(copied);
@@ -236,6 +229,12 @@ int CPop3Connection::Receive() {
     const std::size_t room = kAreaSize - m_recvLen;
     if (room == 0)
         return 0; // the held bytes have to be taken first
+    if (m_recvStart > 0) {
+        // The bytes of a line that has not ended yet move to the front, so that the receive
+        // gets the whole room.
+        std::memmove(m_recvBuf, Held(), m_recvLen + 1);
+        m_recvStart = 0;
+    }
     char* const end = m_recvBuf + m_recvLen;
     const int received = winsock::recv(m_socket, end, static_cast<int>(room), 0);
     if (received < 0) {
@@ -284,7 +283,17 @@ void CPop3Connection::Close() {
 
 // A line can be taken without receiving: a CR is held, or the area is full.
 bool CPop3Connection::HasCompleteLine() const {
-    return m_recvLen == kAreaSize || FindCr(m_recvBuf, m_recvLen) != nullptr;
+    return m_recvLen == kAreaSize || FindCr(Held(), m_recvLen) != nullptr;
+}
+
+void CPop3Connection::TakeFront(std::size_t count) {
+    count = std::min(count, m_recvLen);
+    m_recvStart += count;
+    m_recvLen -= count;
+    if (m_recvLen == 0) {
+        m_recvStart = 0;
+        m_recvBuf[0] = '\0';
+    }
 }
 
 // Joins the parts into the error text, cut to what the text holds.

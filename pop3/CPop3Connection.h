@@ -16,14 +16,22 @@ public:
     static constexpr std::size_t kAreaSize = 64000;
     static constexpr std::size_t kTextSize = 512;
 
+    // Connect's results.
+    static constexpr int kConnected = 0;
+    static constexpr int kHostUnknown = 1;
+    static constexpr int kNoSocket = 2;
+    static constexpr int kBindFailed = 3;
+    static constexpr int kNotAccepted = 5;      // no address of the host accepted the connection
+    static constexpr int kNoSocketLibrary = 20; // the socket library did not start
+
     CPop3Connection();
     ~CPop3Connection();
     CPop3Connection(const CPop3Connection&) = delete;
     CPop3Connection& operator=(const CPop3Connection&) = delete;
 
     void Clear();
-    // 0 connected; 20 socket library not started, 1 host unknown, 2 no socket, 3 bind failed,
-    // 5 no address accepted the connection.
+    // kConnected, or the failure: kNoSocketLibrary, kHostUnknown, kNoSocket, kBindFailed,
+    // kNotAccepted.
     int Connect(const char* host, int port);
     // Bytes accepted by the socket layer (the text and CR LF), 0 on failure.
     int SendLine(const char* text);
@@ -44,6 +52,11 @@ public:
 
 private:
     bool HasCompleteLine() const;
+    // The received bytes not taken yet: m_recvLen of them, followed by a terminator.
+    char* Held() { return m_recvBuf + m_recvStart; }
+    const char* Held() const { return m_recvBuf + m_recvStart; }
+    // Takes `count` held bytes (at most all of them) off the front.
+    void TakeFront(std::size_t count);
     void SetError(const char* first, const char* second = "", const char* third = "");
 
     sockaddr_in m_addr;
@@ -56,7 +69,10 @@ private:
     int m_status;
     winsock::SOCKET m_socket;
 
-    // Received bytes are counted, so that a NUL from the peer is an ordinary byte.
+    // Received bytes are counted, so that a NUL from the peer is an ordinary byte. A line is
+    // taken by moving the start; the held bytes move to the front of the area only when a
+    // receive needs the room behind them.
+    std::size_t m_recvStart;
     std::size_t m_recvLen;
     // The rest of a line longer than the caller's buffer is dropped up to its CR.
     bool m_skipToCr;

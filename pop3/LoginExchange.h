@@ -1,9 +1,63 @@
-// Constants of the log-in exchange, and the one seam tests use to keep their waits short.
+// The log-in exchange, free of any window: connect, then greeting, USER with the address, PASS
+// with the password and QUIT, each command answered by a line that carries "+OK". It stops at the
+// first step that fails and says how far it got and what each step gave. The connection stays
+// open until the exchange is destroyed, so that whoever reports the outcome does so while the
+// server still holds the connection.
 #pragma once
+
+#include "CPop3Connection.h"
+#include "ServerAddress.h"
+
+#include <optional>
+#include <string_view>
 
 // The marker of a positive reply, and how long each reply may take.
 constexpr const char* kReplyMarker = "+OK";
 constexpr int kReplyWaitSeconds = 20;
+
+class CLoginExchange {
+public:
+    // The steps in the order they run.
+    enum Step {
+        kConnect,   // CPop3Connection::Connect's result; kNoServer without a server address
+        kGreeting,  // WaitFor's result: 1 when the greeting carried the marker
+        kSendUser,  // SendLine's result: the bytes sent, 0 on failure
+        kUserReply, // WaitFor
+        kSendPass,  // SendLine
+        kPassReply, // WaitFor
+        kSendQuit,  // SendLine
+        kQuitReply, // WaitFor
+        kStepCount
+    };
+    // The result of kConnect when there was no server address to connect to.
+    static constexpr int kNoServer = -1;
+
+    CLoginExchange() = default;
+    CLoginExchange(const CLoginExchange&) = delete;
+    CLoginExchange& operator=(const CLoginExchange&) = delete;
+
+    // Runs the steps until one fails or all have run. Touches no window: it may run on any
+    // thread, once.
+    void Run(const std::optional<ServerAddress>& server, std::string_view email,
+             std::string_view password);
+
+    // How many steps ran, the failed one included.
+    int StepsRun() const { return m_stepsRun; }
+    // Whether `step` ran and succeeded.
+    bool Succeeded(Step step) const;
+    // The result of `step`; 0 for a step that did not run.
+    int Result(Step step) const { return m_results[step]; }
+    // Whether every step succeeded.
+    bool LoggedIn() const { return m_stepsRun == kStepCount && Succeeded(kQuitReply); }
+
+private:
+    // Records the result of the next step; true when it succeeded.
+    bool Record(int result);
+
+    CPop3Connection m_connection;
+    int m_results[kStepCount] = {};
+    int m_stepsRun = 0;
+};
 
 namespace login_exchange_testing {
 // Replaces the 20-second reply wait for the tests' scripted servers; 0 or less restores it.

@@ -1,7 +1,6 @@
 #include "Scramble.h"
 
 #include "SettingsFormat.h"
-#include "app/CLoginApp.h"
 
 #include <cstring>
 
@@ -41,8 +40,4 @@ bool ScrambleReadsBack(std::string_view text) {
             return false;
     }
     return true;
-}
-
-void CLoginApp::Scramble(char* text) {
-    ScrambleText(text);
 }

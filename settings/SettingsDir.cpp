@@ -2,15 +2,8 @@
 
 #include "SettingsFormat.h"
 #include "UserDirs.h"
-#include "app/CLoginApp.h"
 
 #include <cstdlib>
-
-namespace {
-// The directory that FindSettingsDir chose below the configuration home, which does not have to
-// exist until the first write.
-std::string g_creatableDir;
-} // namespace
 
 SettingsLocation LocateSettings() {
     const char* value = std::getenv("USERPROFILE");
@@ -28,14 +21,4 @@ SettingsLocation LocateSettings() {
 
 bool IsUsableSettingsDir(const std::string& dir) {
     return dir.size() <= kMaxSettingsDirLength && dir.find('\0') == std::string::npos;
-}
-
-bool MayCreateSettingsDir(const std::string& dir) {
-    return !dir.empty() && dir == g_creatableDir;
-}
-
-void CLoginApp::FindSettingsDir() {
-    SettingsLocation location = LocateSettings();
-    g_creatableDir = location.createOnWrite ? location.dir : std::string();
-    m_settingsDir = location.dir.c_str();
 }

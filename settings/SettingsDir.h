@@ -20,7 +20,3 @@ SettingsLocation LocateSettings();
 // Whether `dir` can hold the settings file: its path must fit 512 bytes with the file name and a
 // terminator, and it holds no NUL byte.
 bool IsUsableSettingsDir(const std::string& dir);
-
-// Whether writing may create `dir`: true only for the directory that FindSettingsDir last chose
-// from the per-user configuration directory.
-bool MayCreateSettingsDir(const std::string& dir);

@@ -6,7 +6,6 @@
 #include "SettingsDir.h"
 #include "SettingsFormat.h"
 #include "UserDirs.h"
-#include "app/CLoginApp.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -69,15 +68,4 @@ BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, con
     if (!ReplaceFileAtomically(dir, kSettingsFileName, FormatSettings(saveFlag, address, word)))
         return FALSE;
     return passwordKept ? TRUE : FALSE;
-}
-
-BOOL CLoginApp::ReadSettings(int& saveFlag, char* email, char* password) {
-    return ReadSettingsFile(m_settingsDir.Bytes(), saveFlag, email, password,
-                            KeyStore::ForCurrentUser());
-}
-
-BOOL CLoginApp::WriteSettings(int saveFlag, const char* email, const char* password) {
-    const std::string& dir = m_settingsDir.Bytes();
-    return WriteSettingsFile(dir, MayCreateSettingsDir(dir), saveFlag, email, password,
-                             KeyStore::ForCurrentUser());
 }

@@ -1,5 +1,4 @@
-// Reading and writing pop3mail.ini in a given settings directory: what CLoginApp's ReadSettings
-// and WriteSettings do for m_settingsDir, with the keys of the current user.
+// Reading and writing pop3mail.ini in a given settings directory, with the given keys.
 //
 // What the writer refuses, so that no file ever reads back different from what was given:
 // - an address of more than 254 bytes, or one with a byte that scrambles to NUL or to

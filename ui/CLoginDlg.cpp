@@ -1,9 +1,9 @@
 #include "CLoginDlg.h"
 
 #include "CAboutDlg.h"
+#include "MessageTexts.h"
 #include "MinimizedIcon.h"
 #include "ResourceIds.h"
-#include "app/MessageTexts.h"
 #include "framework/CPaintDC.h"
 #include "framework/Messages.h"
 #include "framework/Resources.h"

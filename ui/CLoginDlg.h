@@ -1,7 +1,7 @@
 // CLoginDlg: the log-in dialog and main window. The user enters the e-mail address and the
 // mailbox password, decides whether the password is to be remembered, and logs in with OK.
 //
-// The log-in exchange members (OnOK, CheckStep, IsLoggedIn) live in pop3/.
+// OnOK, CheckStep, IsLoggedIn and the outcome's box are in CLoginDlgExchange.cpp.
 #pragma once
 
 #include "framework/CDialog.h"

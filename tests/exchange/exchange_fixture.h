@@ -2,12 +2,12 @@
 // clicked, the server a scripted peer on loopback, every message box recorded.
 #pragma once
 
-#include "app/MessageTexts.h"
 #include "framework/StringTable.h"
 #include "pop3/LoginExchange.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ScriptedPop3Peer.h"
 #include "ui/CLoginDlg.h"
+#include "ui/MessageTexts.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The outcomes of the log-in exchange against a scripted server.
 #include "exchange_fixture.h"
+#include "exchange_scenarios.h"
 
 #include "ui/ResourceIds.h"
 
@@ -10,95 +11,10 @@
 #include <wx/timer.h>
 
 using namespace pop3test;
+using namespace exchange_scenarios;
 using std::chrono::steady_clock;
 
 namespace {
-
-const char* const kNetError = "Netzwerkfehler";
-const char* const kNoConnection = "Konnte keine Verbindung zum POP3-Server aufbauen!";
-const char* const kCommError = "Fehler bei der Komunikation mit dem POP3-Server.";
-const char* const kBadLogin = "UserName oder Password falsch";
-const char* const kCheckLogin = "Überprüfen sie Usernamen und Password!";
-const char* const kLoggedIn = "Sie wurden erfolgreich an Ihrer Mailbox angemeldet.";
-const char* const kSuccess = "Success";
-
-const std::string kUser = "USER kunde@veldra.example\r\n";
-const std::string kPass = "PASS geheim\r\n";
-const std::string kQuit = "QUIT\r\n";
-
-struct Scenario {
-    const char* name;
-    std::vector<Step> script;
-    const char* body;
-    const char* caption;
-    int loggedIn;
-    std::string wire; // exactly what the client sent
-};
-
-std::vector<Scenario> Scenarios() {
-    const Millis hold(3000); // keeps the connection open beyond the 1-second test wait
-    return {
-        {"every step answered",
-         {Send("+OK POP3 ready\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
-          Send("+OK logged in\r\n"), ExpectLine(), Send("+OK bye\r\n"), AwaitClientClose()},
-         kLoggedIn,
-         kSuccess,
-         1,
-         kUser + kPass + kQuit},
-        {"replies split byte by byte",
-         {SendByteByByte("+OK ready\r\n"), ExpectLine(), SendByteByByte("+OK\r\n"), ExpectLine(),
-          SendByteByByte("+OK\r\n"), ExpectLine(), SendByteByByte("+OK\r\n"), AwaitClientClose()},
-         kLoggedIn,
-         kSuccess,
-         1,
-         kUser + kPass + kQuit},
-        {"marker later in the line, after junk and NUL bytes",
-         {Send(std::string("\0\0junk\r\n\x01\xff* hello +OK\r\n", 23)), ExpectLine(),
-          Send("ok then +OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
-          AwaitClientClose()},
-         kLoggedIn,
-         kSuccess,
-         1,
-         kUser + kPass + kQuit},
-        {"200 KB without a line end before the greeting",
-         {Send(std::string(200 * 1024, 'x')), Send("\r\n+OK ready\r\n"), ExpectLine(),
-          Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
-          AwaitClientClose()},
-         kLoggedIn,
-         kSuccess,
-         1,
-         kUser + kPass + kQuit},
-        {"no greeting", {Pause(hold)}, kNetError, kCommError, 0, ""},
-        {"lower-case greeting", {Send("+ok ready\r\n"), Pause(hold)}, kNetError, kCommError, 0, ""},
-        {"hang-up instead of a greeting", {HangUp()}, kNetError, kCommError, 0, ""},
-        {"USER rejected",
-         {Send("+OK\r\n"), ExpectLine(), Send("-ERR no such user\r\n"), Pause(hold)},
-         kNetError,
-         kCommError,
-         0,
-         kUser},
-        {"password rejected",
-         {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
-          Send("-ERR authentication failed\r\n"), Pause(hold)},
-         kBadLogin,
-         kCheckLogin,
-         0,
-         kUser + kPass},
-        {"hang-up after the password",
-         {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), HangUp()},
-         kBadLogin,
-         kCheckLogin,
-         0,
-         kUser + kPass},
-        {"no reply to QUIT",
-         {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
-          ExpectLine(), Pause(hold)},
-         kNetError,
-         kCommError,
-         0,
-         kUser + kPass + kQuit},
-    };
-}
 
 TEST_F(Exchange, EachOutcomeShowsItsOneBoxEndsTheDialogAndClosesAfterTheBox) {
     for (Scenario& s : Scenarios()) {
@@ -121,7 +37,7 @@ TEST_F(Exchange, EachOutcomeShowsItsOneBoxEndsTheDialogAndClosesAfterTheBox) {
         EXPECT_TRUE(recorder.boxes[0].ownerDisabled);
         EXPECT_EQ(dialog.IsLoggedIn(), s.loggedIn);
         EXPECT_EQ(peer.Received(), s.wire);
-        if (std::string(s.name).find("hang-up") == std::string::npos) {
+        if (!s.peerHangsUp) {
             EXPECT_TRUE(connectionOpenDuringBox) << "the connection closes only after the box";
             EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
         }

@@ -1,5 +1,5 @@
 // The program's message texts and the loader that grows its buffer for long texts.
-#include "app/MessageTexts.h"
+#include "ui/MessageTexts.h"
 #include "framework/StringTable.h"
 
 #include <gtest/gtest.h>

@@ -71,6 +71,14 @@ struct Outcome {
 
 constexpr int kWsaTryAgain = 11002; // the resolver could not reach a name server
 
+// Connect's results.
+constexpr int kConnected = CPop3Connection::kConnected;
+constexpr int kHostUnknown = CPop3Connection::kHostUnknown;
+constexpr int kNoSocket = CPop3Connection::kNoSocket;
+constexpr int kBindFailed = CPop3Connection::kBindFailed;
+constexpr int kNotAccepted = CPop3Connection::kNotAccepted;
+constexpr int kNoSocketLibrary = CPop3Connection::kNoSocketLibrary;
+
 // Connects, checks the outcome, and checks that destruction gives back the socket and the start.
 void ExpectConnect(const char* host, int port, const Outcome& expected) {
     const int startsBefore = winsock::testing::ActiveStartups();
@@ -104,16 +112,16 @@ TEST(ConnectionConnect, ReportsEachFailureOfTheRealSocketLayer) {
     };
     const std::vector<Case> cases = {
         // A digit first: the reverse lookup names the entry "localhost".
-        {"127.0.0.1", {5, -1, "Can't connect localhost connection refused!", true}},
-        {"localhost", {5, -1, "Can't connect localhost connection refused!", true}},
+        {"127.0.0.1", {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
+        {"localhost", {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
         {"nosuchhost.invalid",
-         {1, 1, "ERROR getting host information for nosuchhost.invalid", false, true}},
+         {kHostUnknown, 1, "ERROR getting host information for nosuchhost.invalid", false, true}},
         // Not an address, yet a digit first: the conversion's failure value is looked up.
         {"1nosuch.invalid",
-         {1, 1, "ERROR getting host information for 1nosuch.invalid", false, true}},
+         {kHostUnknown, 1, "ERROR getting host information for 1nosuch.invalid", false, true}},
         // A lookup failure other than "not found" adds nothing to the text.
-        {"", {1, 1, "ERROR getting host information for ", false}},
-        {longHost, {1, 1, longText, false}},
+        {"", {kHostUnknown, 1, "ERROR getting host information for ", false}},
+        {longHost, {kHostUnknown, 1, longText, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("host \"" + c.host.substr(0, 40) + "\"");
@@ -137,17 +145,19 @@ TEST(ConnectionConnect, TriesEachAddressOfTheHostEntryWithAFreshSocket) {
         Outcome outcome;
     };
     const std::vector<Case> cases = {
-        {"several", &several.entry, {0, 0, "", true}},
+        {"several", &several.entry, {kConnected, 0, "", true}},
         {"refused",
          &refused.entry,
-         {5, -1, "Can't connect official.test connection refused!", true}},
-        {"none", &none.entry, {5, -1, "Can't connect official.test", true}},
-        {"long", &longNamed.entry, {5, -1, ("Can't connect " + longName).substr(0, 511), true}},
-        {"other type", &otherType.entry, {3, -1, "Can't bind", true}},
-        {"no such family", &noSuchFamily.entry, {2, -1, "Can't initialize Socket", false}},
+         {kNotAccepted, -1, "Can't connect official.test connection refused!", true}},
+        {"none", &none.entry, {kNotAccepted, -1, "Can't connect official.test", true}},
+        {"long",
+         &longNamed.entry,
+         {kNotAccepted, -1, ("Can't connect " + longName).substr(0, 511), true}},
+        {"other type", &otherType.entry, {kBindFailed, -1, "Can't bind", true}},
+        {"no such family", &noSuchFamily.entry, {kNoSocket, -1, "Can't initialize Socket", false}},
         {"missing",
          nullptr,
-         {1, 1, "ERROR getting host information for missing - unknown Host!", false}},
+         {kHostUnknown, 1, "ERROR getting host information for missing - unknown Host!", false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
@@ -166,24 +176,25 @@ TEST(ConnectionConnect, ADigitFirstAlwaysTakesTheReverseLookup) {
         winsock::testing::SetNameLookupHook, [&](const char*) { return &forward.entry; });
     const ClosedPort closed;
     ExpectConnect("127.0.0.1", closed,
-                  {5, -1, "Can't connect localhost connection refused!", true});
-    ExpectConnect("1forward.test", closed,
-                  {1, 1, "ERROR getting host information for 1forward.test", false, true});
+                  {kNotAccepted, -1, "Can't connect localhost connection refused!", true});
+    ExpectConnect(
+        "1forward.test", closed,
+        {kHostUnknown, 1, "ERROR getting host information for 1forward.test", false, true});
     ExpectConnect("forward.test", closed,
-                  {5, -1, "Can't connect forward.test connection refused!", true});
+                  {kNotAccepted, -1, "Can't connect forward.test connection refused!", true});
 }
 
 TEST(ConnectionConnect, LibraryThatDoesNotStartLeavesTheStatus) {
     ScopedHook<std::function<bool()>> hook(winsock::testing::SetStartupHook, [] { return false; });
     ExpectConnect("127.0.0.1", ClosedPort(),
-                  {20, 0, "ERROR: Failed to initialized WINSOCK.DLL 1.1", false});
+                  {kNoSocketLibrary, 0, "ERROR: Failed to initialized WINSOCK.DLL 1.1", false});
 }
 
 TEST(ConnectionConnect, ConnectsAndClosesOnDestruction) {
     ScriptedPop3Peer peer({});
     const int startsBefore = winsock::testing::ActiveStartups();
     auto connection = std::make_unique<CPop3Connection>();
-    ASSERT_EQ(connection->Connect("127.0.0.1", peer.Port()), 0);
+    ASSERT_EQ(connection->Connect("127.0.0.1", peer.Port()), kConnected);
     EXPECT_EQ(connection->Status(), 0);
     EXPECT_STREQ(connection->ErrorText(), "");
     EXPECT_TRUE(IsBlocking(*connection));
@@ -202,8 +213,8 @@ TEST(ConnectionConnect, ASecondConnectStartsAfresh) {
         ScriptedPop3Peer peer({Send("+OK\r\n")});
         {
             CPop3Connection connection;
-            EXPECT_EQ(connection.Connect("127.0.0.1", ClosedPort()), 5);
-            ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port()), 0);
+            EXPECT_EQ(connection.Connect("127.0.0.1", ClosedPort()), kNotAccepted);
+            ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port()), kConnected);
             EXPECT_STREQ(connection.ErrorText(), "");
             EXPECT_EQ(winsock::testing::ActiveStartups(), startsBefore + 1);
             EXPECT_EQ(connection.WaitFor("+OK", 1), 1);
@@ -218,7 +229,7 @@ TEST(ConnectionSendLine, SendsTheTextAndCrLfExactly) {
     const std::vector<std::string> texts = {"USER anna@example.test", "", "PASS \xe4\xf6\xfc \x01",
                                             std::string(63997, 'x')};
     PeerConnection link({});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     std::string expected;
     for (const auto& text : texts) {
         EXPECT_EQ(link.connection->SendLine(text.c_str()), static_cast<int>(text.size() + 2));
@@ -230,7 +241,7 @@ TEST(ConnectionSendLine, SendsTheTextAndCrLfExactly) {
 
 TEST(ConnectionSendLine, RefusesATextTooLongForTheSendAreaAndChangesNothing) {
     PeerConnection link({});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     CPop3Connection& connection = *link.connection;
     ASSERT_EQ(connection.WaitFor("+OK", 0), 0); // leaves status -1 and the timeout text
 
@@ -245,7 +256,7 @@ TEST(ConnectionSendLine, RefusesATextTooLongForTheSendAreaAndChangesNothing) {
 
 TEST(ConnectionSendLine, FailsWithoutASignalWhenThePeerIsGone) {
     PeerConnection link({HangUp()});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     CPop3Connection& connection = *link.connection;
     ASSERT_TRUE(link.peer.WaitForScript(1s));
 

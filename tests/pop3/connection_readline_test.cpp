@@ -50,14 +50,14 @@ TEST(ConnectionReadLine, SplitsTheReceivedBytesIntoLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PeerConnection link({c.send, HangUp()});
-        ASSERT_EQ(link.connectResult, 0);
+        ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
         EXPECT_EQ(ReadLines(*link.connection, c.bufferSize, 200), c.lines);
     }
 }
 
 TEST(ConnectionReadLine, NeverWritesBeyondTheCallersBuffer) {
     PeerConnection link({Send(std::string(600, 'a') + "\r\n+OK next\r\n"), HangUp()});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     CPop3Connection& connection = *link.connection;
     ASSERT_TRUE(DataArrives(connection, 1s));
 
@@ -76,7 +76,7 @@ TEST(ConnectionReadLine, NeverWritesBeyondTheCallersBuffer) {
 
 TEST(ConnectionReadLine, BufferOfOneByteTakesTheLineAsEmpty) {
     PeerConnection link({Send("abc\r\ndef\r\n"), HangUp()});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     ASSERT_TRUE(DataArrives(*link.connection, 1s));
     char line[4] = "zzz";
     EXPECT_EQ(link.connection->ReadLine(line, 1), 0);

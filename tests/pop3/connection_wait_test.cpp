@@ -73,7 +73,7 @@ TEST(ConnectionWait, FindsTheMarkerOnlyWhereALineHoldsItExactly) {
         SCOPED_TRACE(c.name);
         c.script.push_back(HangUp());
         PeerConnection link(std::move(c.script));
-        ASSERT_EQ(link.connectResult, 0);
+        ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
         CPop3Connection& connection = *link.connection;
 
         const auto start = std::chrono::steady_clock::now();
@@ -93,7 +93,7 @@ TEST(ConnectionWait, EndsAtOnceWhenThePeerHangsUp) {
     for (const auto& c : {HangUpCase{"close", HangUp(), 0}, HangUpCase{"reset", Reset(), -1}}) {
         SCOPED_TRACE(c.name);
         PeerConnection link({Send("-ERR going\r\n"), Pause(50ms), c.hangUp});
-        ASSERT_EQ(link.connectResult, 0);
+        ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
         CPop3Connection& connection = *link.connection;
 
         const auto start = std::chrono::steady_clock::now();
@@ -112,7 +112,7 @@ TEST(ConnectionWait, EndsAtOnceWhenThePeerHangsUp) {
 
 TEST(ConnectionWait, SilentPeerKeepsTheWaitUntilItsDeadline) {
     PeerConnection link({});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     CPop3Connection& connection = *link.connection;
 
     const auto start = std::chrono::steady_clock::now();
@@ -127,7 +127,7 @@ TEST(ConnectionWait, SilentPeerKeepsTheWaitUntilItsDeadline) {
 
 TEST(ConnectionWait, ZeroSecondsTakesExactlyOneLine) {
     PeerConnection link({Send("-ERR a\r\n-ERR b\r\n+OK c\r\n")});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     CPop3Connection& connection = *link.connection;
     ASSERT_TRUE(DataArrives(connection, 1s));
 
@@ -140,7 +140,7 @@ TEST(ConnectionWait, ZeroSecondsTakesExactlyOneLine) {
 
 TEST(ConnectionWait, LinesBehindAMatchStayForTheNextRead) {
     PeerConnection link({Send("+OK one\r\n+OK two\r\n-ERR three\r\n")});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     CPop3Connection& connection = *link.connection;
     ASSERT_TRUE(DataArrives(connection, 1s));
 
@@ -159,7 +159,7 @@ TEST(ConnectionWait, LinesBehindAMatchStayForTheNextRead) {
 
 TEST(ConnectionWait, AMatchKeepsTheEarlierErrorText) {
     PeerConnection link({Pause(300ms), Send("+OK late\r\n")});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     CPop3Connection& connection = *link.connection;
 
     EXPECT_EQ(connection.WaitFor("+OK", 0), 0);
@@ -176,7 +176,7 @@ TEST(ConnectionWait, AMatchKeepsTheEarlierErrorText) {
 TEST(ConnectionWait, AfterAnEndlessLineTheNextLineStillComes) {
     PeerConnection link(
         {Send("+OK" + std::string(200 * 1024, 'x')), Send("\r\n+OK second\r\n"), HangUp()});
-    ASSERT_EQ(link.connectResult, 0);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     CPop3Connection& connection = *link.connection;
 
     EXPECT_EQ(connection.WaitFor("+OK", 1), 1);

@@ -2,7 +2,7 @@
 // that refuses at once, so that any OK ends quickly with the no-connection box.
 #pragma once
 
-#include "app/MessageTexts.h"
+#include "ui/MessageTexts.h"
 #include "framework/Resources.h"
 #include "framework/StringTable.h"
 #include "tests/support/GuiTest.h"

@@ -1,7 +1,7 @@
 // Takes pictures of the log-in dialog and the About box on the current display, for the README:
 //     brevikon_screenshots <directory>
 // scripts/screenshots.sh runs it on a private display.
-#include "app/MessageTexts.h"
+#include "ui/MessageTexts.h"
 #include "framework/CWinApp.h"
 #include "framework/Resources.h"
 #include "framework/StringTable.h"

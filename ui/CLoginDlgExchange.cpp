@@ -1,0 +1,81 @@
+// The log-in dialog's OK: the log-in exchange, run off the user-interface thread as one blocking
+// step, and exactly one message box for its outcome. The dialog ends on every path.
+#include "CLoginDlg.h"
+
+#include "MessageTexts.h"
+#include "framework/BlockingStep.h"
+#include "pop3/LoginExchange.h"
+#include "pop3/ServerAddress.h"
+
+#include <string>
+
+namespace {
+
+// A byte that ends a line on the wire would smuggle a command of its own into the exchange.
+bool HoldsLineBreak(const CString& text) {
+    return text.Bytes().find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+} // namespace
+
+void CLoginDlg::ShowOutcome(UINT body, UINT caption) {
+    LoadMessageText(m_msgText, body);
+    LoadMessageText(m_msgCaption, caption);
+    MessageBoxA(m_msgText, m_msgCaption, MB_OK);
+}
+
+void CLoginDlg::EndFailed(UINT body, UINT caption) {
+    ShowOutcome(body, caption);
+    m_loggedIn = 0;
+    CDialog::OnOK();
+}
+
+void CLoginDlg::OnOK() {
+    m_passwordEdit.GetWindowTextA(m_password);
+    m_emailEdit.GetWindowTextA(m_email);
+    m_loggedIn = 1;
+
+    if (HoldsLineBreak(m_email) || HoldsLineBreak(m_password)) {
+        EndFailed(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
+        return;
+    }
+
+    // The exchange, and with it the connection, lasts until the outcome has been shown.
+    CLoginExchange exchange;
+    const auto server = LoginServer();
+    RunBlockingStep(*this, [&] {
+        exchange.Run(server, m_email.Bytes(), m_password.Bytes());
+        return 0;
+    });
+    using Step = CLoginExchange::Step;
+    const auto result = [&](Step step) { return exchange.Result(step); };
+
+    if (!exchange.Succeeded(Step::kConnect)) {
+        EndFailed(IDS_NET_ERROR, IDS_NO_CONNECTION);
+        return;
+    }
+    if (CheckStep(result(Step::kGreeting)) || CheckStep(result(Step::kSendUser)) ||
+        CheckStep(result(Step::kUserReply)) || CheckStep(result(Step::kSendPass)))
+        return;
+    if (!exchange.Succeeded(Step::kPassReply)) {
+        EndFailed(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
+        return;
+    }
+    if (CheckStep(result(Step::kSendQuit)) || CheckStep(result(Step::kQuitReply)))
+        return;
+
+    m_loggedIn = 1;
+    ShowOutcome(IDS_LOGGED_IN, IDS_SUCCESS);
+    CDialog::OnOK();
+}
+
+int CLoginDlg::CheckStep(int nResult) {
+    if (nResult > 0)
+        return 0;
+    EndFailed(IDS_NET_ERROR, IDS_COMM_ERROR);
+    return 1;
+}
+
+int CLoginDlg::IsLoggedIn() {
+    return m_loggedIn;
+}
