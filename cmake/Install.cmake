@@ -3,6 +3,7 @@
 # Included from the top-level CMakeLists.txt once the target brevikon exists. The desktop entry,
 # the metainfo, the icons and the manual page have their install rules in data/.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/Rfc2822Date.cmake)
 
 # Everything a user's system gets belongs to the component "brevikon", and the package holds that
 # component alone: whatever else may ever install itself into the build (a library fetched for
@@ -38,6 +39,29 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # on the machine that builds the package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The package's documentation: the copyright file, machine-readable, and the Debian changelog with
+# an entry for this version, dated with the release's date in the metainfo, so that the version and
+# the date are each written in one place. The program's own developers package it, so the package
+# is native (its version has no Debian revision) and its changelog is changelog.gz.
+set(metainfo ${PROJECT_SOURCE_DIR}/data/example.veldra.Brevikon.metainfo.xml.in)
+file(STRINGS ${metainfo} metainfo_release REGEX "<release version=\"@PROJECT_VERSION@\"")
+if(NOT metainfo_release MATCHES "date=\"([0-9]+)-([0-9]+)-([0-9]+)\"")
+  message(FATAL_ERROR "${metainfo}: the release of this version has no date: ${metainfo_release}")
+endif()
+brevikon_rfc2822_date(${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} BREVIKON_RELEASE_DATE)
+set(doc_dir ${CMAKE_BINARY_DIR}/doc)
+configure_file(${PROJECT_SOURCE_DIR}/data/changelog.in ${doc_dir}/changelog @ONLY)
+# gzip -n: no name or time stamp, so the bytes depend on the text alone.
+find_program(GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${doc_dir}/changelog.gz
+                   COMMAND ${GZIP} -9 -n -c changelog > changelog.gz
+                   WORKING_DIRECTORY ${doc_dir}
+                   DEPENDS ${doc_dir}/changelog
+                   COMMENT "Compressing the Debian changelog")
+add_custom_target(brevikon_changelog ALL DEPENDS ${doc_dir}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${doc_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT brevikon)
 
 # The package records each directory with the mode it has in the staging tree, and the directories
 # that an installation creates on its way get the mode the umask leaves (0700 under umask 077).

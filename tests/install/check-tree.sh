@@ -19,6 +19,8 @@ data=(
     "usr/share/metainfo/$app.metainfo.xml"
     "usr/share/man/man1/brevikon.1.gz"
     "usr/share/icons/hicolor/scalable/apps/$app.svg"
+    usr/share/doc/brevikon/copyright
+    usr/share/doc/brevikon/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do
     data+=("usr/share/icons/hicolor/${size}x$size/apps/$app.png")

@@ -1,0 +1,26 @@
+# brevikon_rfc2822_date(<year> <month> <day> <out>): <out> = midnight UTC of the day
+# <year>-<month>-<day> as RFC 2822 writes it, the way `date -R` does ("Fri, 18 Dec 2026 00:00:00
+# +0000"), for the trailer line of a Debian changelog entry. The weekday by Sakamoto's method.
+function(brevikon_rfc2822_date year month day out)
+  if(NOT "${year}-${month}-${day}" MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+    message(FATAL_ERROR "no date YYYY-MM-DD: ${year}-${month}-${day}")
+  endif()
+  math(EXPR m "1${month} - 100") # math() reads no leading zero
+  math(EXPR d "1${day} - 100")
+  if(m LESS 1 OR m GREATER 12 OR d LESS 1 OR d GREATER 31)
+    message(FATAL_ERROR "no date YYYY-MM-DD: ${year}-${month}-${day}")
+  endif()
+  set(y ${year})
+  if(m LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR index "${m} - 1")
+  list(GET offsets ${index} offset)
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${d}) % 7")
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} weekday_name)
+  list(GET months ${index} month_name)
+  set(${out} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs lintian, with its informational tags, on the package that build-deb.sh left in <out dir>,
+# and fails on any error and on any tag saying the program lacks the distribution's hardening.
+# Warnings and the rest are shown, not judged. Without lintian the test is skipped (exit 77).
+# Usage: check-lintian.sh <out dir>
+set -euo pipefail
+out=$1
+
+if ! command -v lintian >/dev/null; then
+    echo "SKIP: lintian is not installed (scripts/deps.sh test installs it)"
+    exit 77
+fi
+debs=("$out"/*.deb)
+[ -f "${debs[0]}" ] || { echo "FAIL: no package in $out" >&2; exit 1; }
+
+# --fail-on none: the exit status says only whether lintian could check the package. As root
+# lintian says that it should not run as root; that line is no finding.
+report=$(lintian --display-info --fail-on none "${debs[0]}" 2>&1) || {
+    echo "$report"
+    echo "FAIL: lintian could not check ${debs[0]}" >&2
+    exit 1
+}
+echo "${report:-(lintian reports nothing)}"
+status=0
+if grep -E '^E: ' <<<"$report" >/dev/null; then
+    echo "FAIL: lintian reports errors" >&2
+    status=1
+fi
+if grep -E '^[A-Z]: [^ ]+: hardening-no-' <<<"$report" >/dev/null; then
+    echo "FAIL: lintian finds the program without the distribution's hardening" >&2
+    status=1
+fi
+exit $status
