@@ -230,6 +230,9 @@ void CDialog::MessageMap(wxWindow& /*window*/) {}
 
 INT_PTR CDialog::DoModal() {
     wxWindow* owner = Owner();
+    // From before the window is made until after it is gone: the owner takes no input, and the
+    // control that had the focus gets it back at the end.
+    OwnerDisabler disabled(owner);
     wxDialog window;
     const long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
     if (!window.Create(owner, wxID_ANY, ToWx(m_template.caption), wxDefaultPosition, wxDefaultSize,
@@ -254,11 +257,7 @@ INT_PTR CDialog::DoModal() {
         window.CentreOnParent();
     else
         window.CentreOnScreen();
-    int result;
-    {
-        OwnerDisabler disabled(owner);
-        result = window.ShowModal();
-    }
+    const int result = window.ShowModal();
 
     for (CWnd* control : m_attached)
         control->Detach();

@@ -4,9 +4,10 @@
 #include "Cp1252.h"
 
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 OwnerDisabler::OwnerDisabler(wxWindow* owner)
-    : m_owner(owner && owner->IsEnabled() ? owner : nullptr) {
+    : m_owner(owner && owner->IsEnabled() ? owner : nullptr), m_focus(wxWindow::FindFocus()) {
     if (m_owner)
         m_owner->Disable();
 }
@@ -14,6 +15,9 @@ OwnerDisabler::OwnerDisabler(wxWindow* owner)
 OwnerDisabler::~OwnerDisabler() {
     if (m_owner)
         m_owner->Enable();
+    // The control may have gone with its window, or stand in a window that takes no input now.
+    if (m_focus && m_focus->IsEnabled() && wxGetTopLevelParent(m_focus)->IsEnabled())
+        m_focus->SetFocus();
 }
 
 int ShowMessageBox(wxWindow* owner, const char* text, const char* caption) {

@@ -2,11 +2,15 @@
 // any, is disabled while the box is open, so that it takes no input until the box is closed.
 #pragma once
 
-class wxWindow;
+#include <type_traits> // for wx/weakref.h
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 int ShowMessageBox(wxWindow* owner, const char* text, const char* caption);
 
-// Disables a window for as long as it lives, and enables it again afterwards if it was enabled.
+// Stands around a modal box or dialog: disables its owner for as long as it lives and enables it
+// again afterwards if it was enabled. The control that had the keyboard focus before (which
+// loses it while its window is disabled) gets it back, so that the keys work as before.
 class OwnerDisabler {
 public:
     explicit OwnerDisabler(wxWindow* owner);
@@ -16,4 +20,5 @@ public:
 
 private:
     wxWindow* m_owner;
+    wxWeakRef<wxWindow> m_focus;
 };

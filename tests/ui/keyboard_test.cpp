@@ -25,6 +25,21 @@ protected:
         sim.Char(key, modifiers);
         Pump(std::chrono::milliseconds(60));
     }
+
+    // A right-click on the dialog's background, then the context menu's last entry (the About
+    // box); returns once whatever the entry opened has been closed again.
+    static void ChooseLastContextMenuEntry(wxDialog& window) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(window.ClientToScreen(wxPoint(8, 8)));
+        Pump(std::chrono::milliseconds(50));
+        wxTheApp->CallAfter([] {
+            Pump(std::chrono::milliseconds(200));
+            Press(WXK_UP);
+            Press(WXK_RETURN);
+        });
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        Pump(std::chrono::milliseconds(300));
+    }
 };
 
 int FocusedId() {
@@ -97,18 +112,7 @@ TEST_F(Keyboard, TheContextMenuOpensTheAboutBox) {
         if (login == nullptr) {
             login = &window;
             AwaitFocus(window);
-            // A right-click on the dialog's background, then the menu's last entry.
-            wxUIActionSimulator sim;
-            const wxPoint background = window.ClientToScreen(wxPoint(8, 8));
-            sim.MouseMove(background);
-            Pump(std::chrono::milliseconds(50));
-            wxTheApp->CallAfter([] {
-                Pump(std::chrono::milliseconds(200));
-                Press(WXK_UP);
-                Press(WXK_RETURN);
-            });
-            sim.MouseClick(wxMOUSE_BTN_RIGHT);
-            Pump(std::chrono::milliseconds(300));
+            ChooseLastContextMenuEntry(window);
             Click(window, IDCANCEL);
         } else {
             Click(window, IDOK);
@@ -118,6 +122,76 @@ TEST_F(Keyboard, TheContextMenuOpensTheAboutBox) {
     recorder.onDialog = nullptr;
     const std::vector<std::string> expected = {"VELDRA Brevikon", "Info über VELDRA Brevikon"};
     EXPECT_EQ(titles, expected);
+}
+
+// Whatever modal box or dialog the user closes, and however, the focus goes back where it was,
+// and the keys work on the dialog as before: Esc cancels it.
+TEST_F(Keyboard, AfterAModalBoxClosesTheFocusIsBackAndEscCancels) {
+    const auto clickOK = [](wxDialog& about) {
+        wxUIActionSimulator sim;
+        const wxWindow* ok = about.FindWindow(IDOK);
+        sim.MouseMove(ok->GetScreenRect().GetPosition() + ok->GetSize() / 2);
+        Pump(std::chrono::milliseconds(50));
+        sim.MouseClick();
+        Pump(std::chrono::milliseconds(100));
+    };
+    struct Way {
+        const char* name;
+        // Opens a modal box over the log-in dialog and returns once it is closed.
+        std::function<void(CLoginDlg&, wxDialog&)> open;
+        // Closes the About box, if that is what opened.
+        std::function<void(wxDialog&)> closeAbout;
+    };
+    const auto aboutThroughTheMenu = [](CLoginDlg&, wxDialog& login) {
+        ChooseLastContextMenuEntry(login);
+    };
+    const Way ways[] = {
+        {"About box, Esc", aboutThroughTheMenu, [](wxDialog&) { Press(WXK_ESCAPE); }},
+        {"About box, Enter", aboutThroughTheMenu, [](wxDialog&) { Press(WXK_RETURN); }},
+        {"About box, its OK", aboutThroughTheMenu, clickOK},
+        {"message box",
+         [](CLoginDlg& dialog, wxDialog&) { dialog.MessageBoxA("Netzwerkfehler", "Brevikon"); },
+         nullptr},
+    };
+    for (const Way& way : ways) {
+        CLoginDlg dialog;
+        CWinApp app;
+        app.m_pMainWnd = &dialog;
+        wxDialog* login = nullptr;
+        int aboutBoxes = 0;
+        int focusBefore = -1, focusAfter = -1;
+        bool escCancelled = false;
+        recorder.onDialog = [&](wxDialog& window) {
+            if (login != nullptr) {
+                ++aboutBoxes;
+                AwaitFocus(window);
+                way.closeAbout(window);
+                if (window.IsModal()) {
+                    ADD_FAILURE() << way.name << ": the About box stayed open";
+                    Click(window, IDOK);
+                }
+                return;
+            }
+            login = &window;
+            AwaitFocus(window);
+            focusBefore = FocusedId();
+            way.open(dialog, window);
+            Pump(std::chrono::milliseconds(100));
+            focusAfter = FocusedId();
+            Press(WXK_ESCAPE);
+            escCancelled = !window.IsModal();
+            if (!escCancelled)
+                Click(window, IDCANCEL);
+        };
+        const INT_PTR result = dialog.DoModal();
+        recorder.onDialog = nullptr;
+        EXPECT_EQ(aboutBoxes, way.closeAbout ? 1 : 0) << way.name;
+        EXPECT_EQ(focusBefore, IDOK) << way.name;
+        EXPECT_EQ(focusAfter, focusBefore) << way.name;
+        EXPECT_TRUE(escCancelled) << way.name << ": Esc did not cancel the dialog";
+        EXPECT_EQ(result, IDCANCEL) << way.name;
+    }
+    EXPECT_EQ(recorder.boxes.size(), 1u);
 }
 
 } // namespace
