@@ -1,5 +1,6 @@
 #include "Cp1252.h"
 
+#include <optional>
 #include <wx/strconv.h>
 
 namespace {
@@ -9,11 +10,32 @@ const wxCSConv& Converter() {
     return conv;
 }
 
-// Five byte values of Windows-1252 are unassigned; they are shown as the replacement character.
+// Five byte values of Windows-1252 are unassigned. They stand for the control characters of the
+// same number (U+0081, U+008D, U+008F, U+0090, U+009D), as in the system's own conversion, so that
+// a text holding them comes back from the widget byte for byte.
+bool IsUnassigned(unsigned value) {
+    return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
+}
+
 wxString ByteToWx(unsigned char byte) {
+    if (IsUnassigned(byte))
+        return wxString(wxUniChar(static_cast<wxUniChar::value_type>(byte)));
     const char single[2] = {static_cast<char>(byte), '\0'};
-    wxString one(single, Converter());
-    return one.empty() ? wxString(wxUniChar(0xFFFD)) : one;
+    return wxString(single, Converter());
+}
+
+// The byte for `ch`, or none.
+std::optional<char> ByteOf(wxUniChar ch) {
+    const auto value = ch.GetValue();
+    if (value == 0)
+        return std::nullopt;
+    if (value < 0x80 || IsUnassigned(value))
+        return static_cast<char>(value);
+    const wxString one(ch);
+    char out[8];
+    if (Converter().FromWChar(out, sizeof out, one.wc_str(), 1) == 1)
+        return out[0];
+    return std::nullopt;
 }
 
 } // namespace
@@ -32,28 +54,13 @@ wxString ToWx(const char* cp1252) {
 }
 
 bool IsCp1252Representable(wxUniChar ch) {
-    if (ch == 0)
-        return false;
-    if (ch.GetValue() < 0x80)
-        return true;
-    const wxString one(ch);
-    char out[8];
-    const size_t n = Converter().FromWChar(out, sizeof out, one.wc_str(), 1);
-    return n == 1;
+    return ByteOf(ch).has_value();
 }
 
 CString FromWx(const wxString& text) {
     std::string bytes;
     bytes.reserve(text.length());
-    for (wxUniChar ch : text) {
-        if (ch.GetValue() < 0x80) {
-            bytes += static_cast<char>(ch.GetValue());
-            continue;
-        }
-        const wxString one(ch);
-        char out[8];
-        const size_t n = Converter().FromWChar(out, sizeof out, one.wc_str(), 1);
-        bytes += (n == 1) ? out[0] : '?';
-    }
+    for (wxUniChar ch : text)
+        bytes += ByteOf(ch).value_or('?');
     return CString(bytes.data(), bytes.size());
 }

@@ -14,7 +14,9 @@ inline wxString ToWx(const CString& text) {
 
 // The Windows-1252 form of `text`. Characters that Windows-1252 cannot hold never reach this
 // point from an edit field; any that do anyway become '?' rather than vanishing silently.
+// Every text that came from ToWx comes back byte for byte, the five unassigned bytes (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) included: they travel as the control characters of the same number.
 CString FromWx(const wxString& text);
 
-// Whether Windows-1252 has a byte for `ch` (NUL excluded).
+// Whether Windows-1252 has a byte for `ch` (NUL excluded), the unassigned five included.
 bool IsCp1252Representable(wxUniChar ch);

@@ -2,10 +2,13 @@
 #include "dialog_fixture.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
+#include "tests/support/ScriptedPop3Peer.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
@@ -266,6 +269,36 @@ TEST_F(LoginDialog, WithoutItsPicturesTheDialogStillOpensQuietly) {
     EXPECT_EQ(RunDialog(recorder, dialog, [&](wxDialog& window) { Click(window, IDCANCEL); }),
               IDCANCEL);
     EXPECT_TRUE(recorder.boxes.empty());
+}
+
+// Bytes that Windows-1252 leaves unassigned, in a stored address and password, are kept as they
+// are: the fields hold them as the control characters of the same number (never as "\uFFFD"),
+// and the log-in sends them to the server byte for byte (never as "?").
+TEST_F(LoginDialog, UnassignedBytesOfTheStoredTextsReachTheServerUnchanged) {
+    using namespace pop3test;
+    const std::string address = "kunde\x81\x8D\x8F\x90\x9D@veldra.example";
+    const std::string password = "gr\xFC\x81n";
+    ScriptedPop3Peer peer({Send("+OK ready\r\n"), ExpectLine("USER " + address), Send("+OK\r\n"),
+                           ExpectLine("PASS " + password), Send("+OK\r\n"), ExpectLine("QUIT"),
+                           Send("+OK bye\r\n"), AwaitClientClose()});
+    setenv("BREVIKON_SERVER", ("127.0.0.1:" + std::to_string(peer.Port())).c_str(), 1);
+    CLoginDlg dialog;
+    dialog.m_email = CString(address.data(), address.size());
+    dialog.m_password = CString(password.data(), password.size());
+    wxString shownAddress, heldPassword;
+    RunDialog(recorder, dialog, [&](wxDialog& window) {
+        shownAddress = GetText(window, IDC_EMAIL);
+        heldPassword = GetText(window, IDC_PASSWORD);
+        Click(window, IDOK);
+    });
+    EXPECT_EQ(shownAddress, U8("kunde\u0081\u008D\u008F\u0090\u009D@veldra.example"));
+    EXPECT_EQ(heldPassword, U8("grü\u0081n"));
+    EXPECT_TRUE(peer.WaitForScript(Millis(5000)));
+    EXPECT_EQ(peer.Received(), "USER " + address + "\r\nPASS " + password + "\r\nQUIT\r\n");
+    EXPECT_TRUE(peer.Problems().empty());
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    EXPECT_EQ(dialog.m_email.Bytes(), address);
 }
 
 } // namespace
