@@ -1,9 +1,36 @@
 // The program's entry: the start-up of a windowed program. Static initialisation constructs the
 // one application object; the framework's main routine then runs its InitInstance.
+//
+// The command line is read in two steps (app/CommandLine.h): --help and --version are answered
+// before the toolkit starts, so that they need no display; what is left once GTK has taken its
+// own options is refused before any window opens.
 #include "app/CLoginApp.h"
+#include "app/CommandLine.h"
+
+#include <cstdio>
+
+namespace {
+
+// The name of the program's desktop entry (data/example.veldra.Brevikon.desktop): the windows
+// carry it, so that the desktop finds the entry that launched them.
+constexpr const char* kDesktopId = "example.veldra.Brevikon";
+
+int CheckLeftover(std::span<const char* const> arguments) {
+    return Answer(ReadLeftoverArguments(arguments), stdout, stderr);
+}
+
+} // namespace
 
 CLoginApp theApp;
 
 int main(int argc, char** argv) {
-    return AfxWinMain(argc, argv);
+    const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
+                                                 argc > 1 ? static_cast<size_t>(argc - 1) : 0);
+    const int answered = Answer(ReadOptionsBeforeToolkit(arguments), stdout, stderr);
+    if (answered != kGoOn)
+        return answered;
+    WinMainOptions options;
+    options.programName = kDesktopId;
+    options.checkArguments = CheckLeftover;
+    return AfxWinMain(argc, argv, options);
 }

@@ -5,8 +5,13 @@
 #include "MessageBox.h"
 #include "Sockets.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -18,8 +23,8 @@ int g_socketUses = 0;
 // The toolkit's application: its start-up hands over to the program's own InitInstance.
 class FrameworkApp : public wxApp {
 public:
-    // The tool takes no command-line arguments: nothing looks at the command line, so the base's
-    // OnInit, which parses it, is not called.
+    // The program's main routine reads the command line itself (AfxWinMain's checkArguments),
+    // so the base's OnInit, which would parse it again, is not called.
     bool OnInit() override {
         if (g_app == nullptr)
             return false;
@@ -28,11 +33,89 @@ public:
     }
 };
 
-bool HasDisplay() {
+// The value of GTK's option `name` ("--name=VALUE" or "--name VALUE") where the command line gives
+// one before any "--"; null otherwise.
+const char* ToolkitOption(int argc, char** argv, std::string_view name) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument.size() > name.size() && argument.starts_with(name) &&
+            argument[name.size()] == '=')
+            return argv[i] + name.size() + 1;
+        if (argument == name && i + 1 < argc)
+            return argv[i + 1];
+    }
+    return nullptr;
+}
+
+bool HasDisplay(int argc, char** argv) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    return ToolkitOption(argc, argv, "--display") || (x11 && *x11) || (wayland && *wayland);
 }
+
+// The command line as the toolkit gets it: wide strings, with the program's name for the desktop
+// given first as GTK's own --name and --class where the command line gives neither itself (GTK
+// keeps the first --class it sees, and wxWidgets then leaves the class alone). The toolkit
+// removes its own options from the array in place; the pointers that stay tell which of the
+// program's arguments are left over.
+class ToolkitArguments {
+public:
+    ToolkitArguments(int argc, char** argv, const char* programName) {
+        // Reserved once, so that the strings never move and their pointers stay valid.
+        m_text.reserve((argc > 0 ? argc : 1) + 2);
+        const wxString first = argc > 0 ? wxString::FromUTF8(argv[0]) : wxString();
+        Add(first.empty() ? wxString("brevikon") : first, kNotLeftOver);
+        for (const char* option : {"--name", "--class"}) {
+            if (programName && !ToolkitOption(argc, argv, option))
+                Add(wxString(option) + "=" + wxString::FromUTF8(programName), kNotLeftOver);
+        }
+        for (int i = 1; i < argc; ++i) {
+            const wxString text = wxString::FromUTF8(argv[i]);
+            if (text.empty() && *argv[i] != '\0')
+                m_withheld.push_back(i); // no UTF-8: the toolkit would drop it with a warning box
+            else
+                Add(text, i);
+        }
+        m_pointers.push_back(nullptr);
+        m_count = static_cast<int>(m_pointers.size()) - 1;
+    }
+
+    int& Count() { return m_count; }
+    wxChar** Pointers() { return m_pointers.data(); }
+
+    // The program's own arguments that the toolkit left, and those it never saw, in their order.
+    std::vector<const char*> Leftover(char** argv) const {
+        std::vector<int> indices(m_withheld);
+        for (int i = 0; i < m_count; ++i) {
+            const auto found = m_origin.find(m_pointers[i]);
+            if (found != m_origin.end() && found->second != kNotLeftOver)
+                indices.push_back(found->second);
+        }
+        std::sort(indices.begin(), indices.end());
+        std::vector<const char*> leftover;
+        for (int index : indices)
+            leftover.push_back(argv[index]);
+        return leftover;
+    }
+
+private:
+    static constexpr int kNotLeftOver = -1;
+
+    void Add(const wxString& text, int index) {
+        m_text.push_back(text.ToStdWstring());
+        m_pointers.push_back(m_text.back().data());
+        m_origin[m_pointers.back()] = index;
+    }
+
+    std::vector<std::wstring> m_text;
+    std::vector<wxChar*> m_pointers;
+    // Which argument of the program's command line each string stands for.
+    std::map<const wxChar*, int> m_origin;
+    std::vector<int> m_withheld;
+    int m_count = 0;
+};
 
 void AfxSocketTerm() {
     for (; g_socketUses > 0; --g_socketUses)
@@ -60,8 +143,8 @@ CWinApp* AfxGetApp() {
     return g_app;
 }
 
-int AfxWinMain(int argc, char** argv) {
-    if (!HasDisplay()) {
+int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
+    if (!HasDisplay(argc, argv)) {
         std::fprintf(stderr, "brevikon: no graphical display (neither DISPLAY nor "
                              "WAYLAND_DISPLAY is set); the tool needs a desktop session.\n");
         return 1;
@@ -69,11 +152,21 @@ int AfxWinMain(int argc, char** argv) {
     // The dialogs draw nothing with OpenGL: GTK need not load a GL driver to find that out
     // (under software rendering that alone costs some 50 MiB and a tenth of a second).
     setenv("GDK_GL", "disable", 0);
+    ToolkitArguments toolkit(argc, argv, options.programName);
     wxApp::SetInstance(new FrameworkApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "brevikon: cannot open the display \"%s\".\n",
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    if (!wxEntryStart(toolkit.Count(), toolkit.Pointers())) {
+        const char* display = ToolkitOption(argc, argv, "--display");
+        if (!display)
+            display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "brevikon: cannot open the display \"%s\".\n", display ? display : "");
         return 1;
+    }
+    if (options.checkArguments) {
+        const int status = options.checkArguments(toolkit.Leftover(argv));
+        if (status >= 0) {
+            wxEntryCleanup();
+            return status;
+        }
     }
     wxTheApp->SetAppName("brevikon");
     wxTheApp->SetAppDisplayName(g_app ? ToWx(g_app->m_pszAppName) : wxString("Brevikon"));

@@ -4,6 +4,8 @@
 
 #include "AfxTypes.h"
 
+#include <span>
+
 class CWnd;
 class wxEvtHandler;
 
@@ -34,9 +36,24 @@ public:
 
 CWinApp* AfxGetApp();
 
+// What the program's main routine asks of AfxWinMain besides running the application object.
+struct WinMainOptions {
+    // The program's name for the desktop, in place of the file name of argv[0]: GTK gives it as
+    // both parts of the windows' WM_CLASS on X11 and as their application id on Wayland. GTK's
+    // own --name and --class options on the command line still override it. Null keeps GTK's
+    // and wxWidgets' defaults.
+    const char* programName = nullptr;
+    // Called once the toolkit has taken its own options (--display, --name...) from the command
+    // line, with the arguments left over (argv[0] not among them, in their order; an argument
+    // that is no UTF-8 is never handed to the toolkit and is always left over). Returns a
+    // negative number to go on, or the exit code to end with before any window opens.
+    int (*checkArguments)(std::span<const char* const> leftover) = nullptr;
+};
+
 // Initialises the toolkit, calls InitInstance of the application object once and ends the
-// toolkit again. Returns the process's exit code: 0, or 1 when there is no display to open.
-int AfxWinMain(int argc, char** argv);
+// toolkit again. Returns the process's exit code: 0; 1 when there is no display to open; or what
+// options.checkArguments returned.
+int AfxWinMain(int argc, char** argv, const WinMainOptions& options = {});
 
 // Starts the socket layer for the program: non-zero on success.
 BOOL AfxSocketInit(void* data = nullptr);

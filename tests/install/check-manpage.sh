@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the installed manual page: compressed intact, formatted without warnings, a NAME line that
-# the whatis database can read, the sections a reader looks for, and the version and server host
-# of this build filled in. Usage: check-manpage.sh <page.1.gz> <version> <server host>
+# the whatis database can read, the sections a reader looks for (the options, the exit statuses,
+# the environment, the files, what the log-in exposes), and the version and server host of this
+# build filled in. Usage: check-manpage.sh <page.1.gz> <version> <server host>
 set -euo pipefail
 page=$1 version=$2 host=$3
 status=0
@@ -17,13 +18,19 @@ warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
 lexgrog "$page" | grep -q ': "brevikon - .' || fail "the NAME line gives whatis no entry"
 
 text=$(man -l "$page" 2>&1)
-for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES SECURITY \
+    "SEE ALSO"; do
     grep -qx "$section" <<<"$text" || fail "no section $section"
 done
-for word in "Brevikon $version" "$host" BREVIKON_SERVER XDG_CONFIG_HOME pop3mail.ini \
-    .local/share/brevikon/settings.key; do
+for word in "Brevikon $version" "$host" BREVIKON_SERVER XDG_CONFIG_HOME XDG_DATA_HOME USERPROFILE \
+    pop3mail.ini .local/share/brevikon/settings.key --help --version --display= EX_USAGE \
+    example.veldra.Brevikon "port 110" unencrypted; do
     grep -qF -- "$word" <<<"$text" || fail "the page does not say \"$word\""
 done
+# Each exit status as a tagged paragraph of its own under EXIT STATUS.
+statuses=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text" | grep -oE '^ +[0-9]+ ' | tr -d ' ' |
+    tr '\n' ' ')
+[ "$statuses" = "0 1 64 " ] || fail "EXIT STATUS lists \"$statuses\", not 0, 1 and 64"
 if zcat "$page" | grep -n '@'; then
     fail "a placeholder is left unfilled"
 fi

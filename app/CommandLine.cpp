@@ -1,0 +1,194 @@
+#include "CommandLine.h"
+
+#include "ui/VersionInfo.h"
+
+namespace {
+
+constexpr std::string_view kProgram = "brevikon";
+constexpr size_t kShownCharacters = 64;
+
+// GTK's options that take a value (the last four only in GTK's debugging builds). GTK gives up on
+// its whole command line, and so on --display too, when one of them stands last without a value.
+constexpr std::string_view kToolkitOptionsWithValue[] = {
+    "--display",   "--name",      "--class",        "--gtk-module",
+    "--gdk-debug", "--gtk-debug", "--gdk-no-debug", "--gtk-no-debug",
+};
+
+// "brevikon: <what> '<argument>'[ <why>]; see 'brevikon --help'"
+CommandLine Refusal(std::string_view what, std::string_view argument, std::string_view why = {}) {
+    std::string line(kProgram);
+    line.append(": ").append(what).append(" '").append(Shown(argument)).append("'");
+    if (!why.empty())
+        line.append(" ").append(why);
+    line.append("; see '").append(kProgram).append(" --help'");
+    return {CommandLine::Action::Refuse, line};
+}
+
+// The length of the UTF-8 sequence that `text` starts with, and its code point in `point`; 0 when
+// the bytes are no UTF-8 (a stray continuation byte, a cut-off or overlong sequence, a surrogate
+// or a value beyond U+10FFFF).
+size_t DecodeUtf8(std::string_view text, char32_t& point) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    size_t length;
+    char32_t least;
+    if (lead < 0x80) {
+        point = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+        point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+        point = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        point = point << 6 | (next & 0x3F);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Characters that would end the line, move the cursor, start a terminal's control sequence or
+// turn the text around, and the two that would end or confuse the quoting.
+bool MustEscape(char32_t point) {
+    return point < 0x20 || point == 0x7F || (point >= 0x80 && point < 0xA0) || point == '\'' ||
+           point == '\\' || point == 0x061C || (point >= 0x200B && point <= 0x200F) ||
+           (point >= 0x2028 && point <= 0x202E) || (point >= 0x2060 && point <= 0x2069) ||
+           point == 0xFEFF;
+}
+
+void AppendEscaped(std::string& out, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    }
+}
+
+} // namespace
+
+CommandLine ReadOptionsBeforeToolkit(std::span<const char* const> arguments) {
+    for (const char* argument : arguments) {
+        const std::string_view text = argument;
+        if (text == "--")
+            return {}; // GTK takes no option after it either
+        if (text == "--help" || text == "-h")
+            return {CommandLine::Action::Help, {}};
+        if (text == "--version")
+            return {CommandLine::Action::Version, {}};
+    }
+    if (!arguments.empty()) {
+        const std::string_view last = arguments.back();
+        for (std::string_view option : kToolkitOptionsWithValue) {
+            if (last == option)
+                return Refusal("option", last, "needs a value");
+        }
+    }
+    return {};
+}
+
+CommandLine ReadLeftoverArguments(std::span<const char* const> arguments) {
+    bool optionsEnded = false;
+    for (const char* argument : arguments) {
+        const std::string_view text = argument;
+        if (!optionsEnded && text == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && text.size() > 1 && text[0] == '-')
+            return Refusal("unknown option", text);
+        return Refusal("unexpected argument", text);
+    }
+    return {};
+}
+
+int Answer(const CommandLine& line, std::FILE* out, std::FILE* err) {
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(UsageText().c_str(), out);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(VersionText().c_str(), out);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(err, "%s\n", line.refusal.c_str());
+        return kUsageStatus;
+    case CommandLine::Action::Run:
+        break;
+    }
+    return kGoOn;
+}
+
+std::string UsageText() {
+    return "Usage: brevikon [GTK-OPTION...]\n"
+           "Logs in to the VELDRA mailbox over POP3 before you send e-mail: one dialog asks\n"
+           "for the address and the password, one message box tells the outcome.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help     show this help and exit\n"
+           "      --version  show the program's name and version and exit\n"
+           "GTK's own options are taken too, e.g. --display=DISPLAY, --name=NAME,\n"
+           "--class=CLASS, --gtk-module=MODULES, --g-fatal-warnings.\n"
+           "\n"
+           "Environment:\n"
+           "  BREVIKON_SERVER  \"host\" (port 110) or \"host:port\": the POP3 server to log in\n"
+           "                   to instead of the built-in one\n"
+           "  XDG_CONFIG_HOME  holds brevikon/pop3mail.ini instead of ~/.config\n"
+           "  XDG_DATA_HOME    holds brevikon/settings.key instead of ~/.local/share\n"
+           "  USERPROFILE, windir  where set, the directory of pop3mail.ini instead\n"
+           "\n"
+           "Files:\n"
+           "  ~/.config/brevikon/pop3mail.ini\n"
+           "      the stored address and, sealed, the saved password\n"
+           "  ~/.local/share/brevikon/settings.key\n"
+           "      the key that seals the password where no keyring answers\n"
+           "\n"
+           "The log-in travels as plain POP3 on port 110: USER and PASS are not encrypted.\n"
+           "See brevikon(1) for more.\n";
+}
+
+std::string VersionText() {
+    std::string text = "Brevikon ";
+    const char* separator = "";
+    for (int part : ProgramVersion().productVersion) {
+        text.append(separator).append(std::to_string(part));
+        separator = ".";
+    }
+    return text + "\n";
+}
+
+std::string Shown(std::string_view argument) {
+    std::string out;
+    size_t shown = 0;
+    while (!argument.empty()) {
+        if (shown == kShownCharacters)
+            return out + "...";
+        char32_t point = 0;
+        const size_t length = DecodeUtf8(argument, point);
+        if (length == 0)
+            AppendEscaped(out, argument.substr(0, 1));
+        else if (MustEscape(point))
+            AppendEscaped(out, argument.substr(0, length));
+        else
+            out.append(argument.substr(0, length));
+        argument.remove_prefix(length == 0 ? 1 : length);
+        ++shown;
+    }
+    return out;
+}

@@ -1,0 +1,54 @@
+// The program's command line, read in two steps around the start of the toolkit.
+//
+// Before the toolkit starts: the options that need no display (--help, -h, --version). They are
+// answered at once, without GTK and without a window. Everything else is left for the toolkit.
+// Once GTK has taken its own options (--display, --name, --gtk-module...): whatever is left over
+// is refused, since the program itself takes no further options and no operands.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sysexits.h>
+
+struct CommandLine {
+    enum class Action {
+        Run,     // open the dialog
+        Help,    // print the usage
+        Version, // print the name and version
+        Refuse,  // a usage error: `refusal` says what
+    };
+    Action action = Action::Run;
+    // For Refuse: the one line for standard error, without its line break.
+    std::string refusal;
+};
+
+// The exit status of a refused command line.
+constexpr int kUsageStatus = EX_USAGE;
+// What Answer returns for Action::Run: the program goes on.
+constexpr int kGoOn = -1;
+
+// The first step, on the arguments after the program name: the first of --help, -h and
+// --version decides, wherever it stands before a "--". Else a GTK option that takes a value
+// (--display, --name...) standing last without one, and no "--" before it, is refused: GTK would
+// drop its whole command line. Any other argument is left for the toolkit and the second step.
+CommandLine ReadOptionsBeforeToolkit(std::span<const char* const> arguments);
+
+// The second step, on the arguments the toolkit left over (the program name not among them).
+// A "--" ends the options and is itself dropped; the first other argument is refused: as an
+// unknown option when it starts with '-' before any "--", else as an unexpected argument.
+CommandLine ReadLeftoverArguments(std::span<const char* const> arguments);
+
+// Does what `line` asks: prints the usage or the version to `out`, or the refusal to `err`.
+// Returns the exit status (0, or kUsageStatus), or kGoOn for Action::Run.
+int Answer(const CommandLine& line, std::FILE* out, std::FILE* err);
+
+// The text of --help and of --version, each ending in a line break.
+std::string UsageText();
+std::string VersionText();
+
+// `argument` fit to stand inside single quotes on one line of a terminal: control characters
+// (C0, DEL, C1), bidirectional format characters, quote, backslash and bytes that are no UTF-8
+// are written as \xNN; after 64 characters the rest is cut off and "..." stands for it.
+std::string Shown(std::string_view argument);
