@@ -21,6 +21,8 @@ data=(
     "usr/share/icons/hicolor/scalable/apps/$app.svg"
     usr/share/doc/brevikon/copyright
     usr/share/doc/brevikon/changelog.gz
+    usr/lib/systemd/user/brevikon-login.service
+    usr/lib/systemd/user/brevikon-login.timer
 )
 for size in 16 24 32 48 64 128 256; do
     data+=("usr/share/icons/hicolor/${size}x$size/apps/$app.png")
