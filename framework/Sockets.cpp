@@ -32,6 +32,7 @@ std::atomic<int> g_activeStartups{0};
 std::mutex g_hookMutex;
 std::function<bool()> g_startupHook;
 std::function<hostent*(const char*)> g_nameLookupHook;
+std::function<void(SOCKET)> g_socketHook;
 
 // Records the outcome of a call: `result` on success, the mapped errno otherwise.
 int Record(int result) {
@@ -88,7 +89,7 @@ template <typename Hook> Hook CopyHook(const Hook& hook) {
 int MapErrno(int posixError) {
     static constexpr std::pair<int, int> kMapping[] = {
         {0, 0},
-        {EINTR, 10004},
+        {EINTR, WSAEINTR},
         {EBADF, 10009},
         {EACCES, 10013},
         {EFAULT, WSAEFAULT},
@@ -96,7 +97,7 @@ int MapErrno(int posixError) {
         {EMFILE, 10024},
         {EWOULDBLOCK, WSAEWOULDBLOCK},
         {EAGAIN, WSAEWOULDBLOCK},
-        {EINPROGRESS, 10036},
+        {EINPROGRESS, WSAEINPROGRESS},
         {EALREADY, 10037},
         {ENOTSOCK, 10038},
         {EDESTADDRREQ, 10039},
@@ -196,9 +197,25 @@ in_addr_t inet_addr(const char* text) {
     return text ? ::inet_addr(text) : INADDR_NONE;
 }
 
+bool ParseAddress(const char* text, in_addr* address) {
+    t_lastError = 0;
+    in_addr parsed{};
+    if (!text || ::inet_aton(text, &parsed) == 0)
+        return false;
+    if (address)
+        *address = parsed;
+    return true;
+}
+
 SOCKET socket(int family, int type, int protocol) {
     // Close-on-exec, so that no program started later inherits the connection.
-    return Record(::socket(family, type | SOCK_CLOEXEC, protocol));
+    const SOCKET s = Record(::socket(family, type | SOCK_CLOEXEC, protocol));
+    if (s >= 0) {
+        if (const auto hook = CopyHook(g_socketHook))
+            hook(s);
+        t_lastError = 0;
+    }
+    return s;
 }
 
 int bind(SOCKET s, const sockaddr* addr, int length) {
@@ -234,6 +251,18 @@ int recv(SOCKET s, char* data, int length, int flags) {
     return Record(static_cast<int>(received));
 }
 
+int getsockopt(SOCKET s, int level, int name, char* value, int* length) {
+    if (!value || !length || *length < 0) {
+        t_lastError = WSAEFAULT;
+        return SOCKET_ERROR;
+    }
+    socklen_t size = static_cast<socklen_t>(*length);
+    const int result = Record(::getsockopt(s, level, name, value, &size));
+    if (result == 0)
+        *length = static_cast<int>(size);
+    return result;
+}
+
 int ioctlsocket(SOCKET s, long command, u_long* argument) {
     if (command != FIONBIO_CMD) {
         t_lastError = WSAEINVAL;
@@ -265,6 +294,11 @@ void SetStartupHook(std::function<bool()> hook) {
 void SetNameLookupHook(std::function<hostent*(const char* name)> hook) {
     std::lock_guard lock(g_hookMutex);
     g_nameLookupHook = std::move(hook);
+}
+
+void SetSocketHook(std::function<void(SOCKET)> hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_socketHook = std::move(hook);
 }
 
 } // namespace testing

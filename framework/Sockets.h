@@ -18,8 +18,11 @@ constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
 constexpr long FIONBIO_CMD = 0x8004667E; // the classic FIONBIO command number
 
-// The error numbers that the program's texts depend on, and the "no data yet" report.
+// The error numbers that the program's texts depend on, the "no data yet" report, and the
+// reports of a connect that goes on in the background.
+constexpr int WSAEINTR = 10004;
 constexpr int WSAEWOULDBLOCK = 10035;
+constexpr int WSAEINPROGRESS = 10036;
 constexpr int WSAETIMEDOUT = 10060;
 constexpr int WSAECONNREFUSED = 10061;
 constexpr int WSAHOST_NOT_FOUND = 11001;
@@ -38,11 +41,16 @@ void WSASetLastError(int error);
 hostent* gethostbyname(const char* name);
 hostent* gethostbyaddr(const void* addr, int length, int type);
 in_addr_t inet_addr(const char* text);
+// Whether `text` is an IPv4 address in one of the forms inet_addr takes ("a.b.c.d", "a.b", hex
+// and octal parts); the address goes to `address` in network order. Unlike inet_addr's result it
+// tells 255.255.255.255 apart from a text that is no address.
+bool ParseAddress(const char* text, in_addr* address);
 SOCKET socket(int family, int type, int protocol);
 int bind(SOCKET s, const sockaddr* addr, int length);
 int connect(SOCKET s, const sockaddr* addr, int length);
 int send(SOCKET s, const char* data, int length, int flags);
 int recv(SOCKET s, char* data, int length, int flags);
+int getsockopt(SOCKET s, int level, int name, char* value, int* length);
 int ioctlsocket(SOCKET s, long command, u_long* argument);
 int closesocket(SOCKET s);
 
@@ -59,6 +67,9 @@ void SetStartupHook(std::function<bool()> hook);
 // gives on demand (several addresses, another address type). A null entry counts as "host not
 // found". Only tests set it; an empty function restores the normal lookup.
 void SetNameLookupHook(std::function<hostent*(const char* name)> hook);
+// Runs on each socket that socket() makes, before the caller gets it, to give it options that
+// no caller sets (a small send buffer, say). Only tests set it; an empty function removes it.
+void SetSocketHook(std::function<void(SOCKET)> hook);
 } // namespace testing
 
 } // namespace winsock

@@ -2,6 +2,7 @@
 #include "CPop3Connection.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -14,6 +15,24 @@ namespace {
 
 constexpr char kTimeoutText[] = "WaitFor: Timeout!";
 
+// Waits until `socket` is ready for `events`, or has failed, or the deadline has passed; true
+// when it is ready.
+bool AwaitSocket(winsock::SOCKET socket, short events,
+                 std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd watched{socket, events, 0};
+        const int ready =
+            ::poll(&watched, 1, static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
+        if (ready > 0)
+            return true;
+        if ((ready < 0 && errno != EINTR) || Clock::now() >= deadline)
+            return false;
+    }
+}
+
 const char* FindCr(const char* bytes, std::size_t length) {
     return static_cast<const char*>(std::memchr(bytes, '\r', length));
 }
@@ -21,7 +40,8 @@ const char* FindCr(const char* bytes, std::size_t length) {
 } // namespace
 
 CPop3Connection::CPop3Connection()
-    : m_addr{}, m_host(nullptr), m_recvStart(0), m_recvLen(0), m_skipToCr(false),
+    : m_addr{}, m_host(nullptr), m_addressEntry{}, m_address{}, m_addressList{},
+      m_timeLimitSeconds(kDefaultTimeLimitSeconds), m_recvStart(0), m_recvLen(0), m_skipToCr(false),
       m_dropNextByte(false), m_peerClosed(false), m_libraryStarted(false) {
     m_hostCopy[0] = '\0';
     Clear();
@@ -44,6 +64,10 @@ void CPop3Connection::Clear() {
     m_peerClosed = false;
 }
 
+void CPop3Connection::SetTimeLimit(int seconds) {
+    m_timeLimitSeconds = seconds > 0 ? seconds : kDefaultTimeLimitSeconds;
+}
+
 int CPop3Connection::Connect(const char* host, int port) {
     // A second Connect starts afresh: what the first one opened ends here.
     if (m_socket != winsock::INVALID_SOCKET || m_libraryStarted) {
@@ -60,10 +84,16 @@ int CPop3Connection::Connect(const char* host, int port) {
     }
     m_libraryStarted = true;
 
-    // A text that begins with a digit is a dotted address and is looked up in reverse.
-    if (m_hostCopy[0] >= '0' && m_hostCopy[0] <= '9') {
-        const in_addr_t address = winsock::inet_addr(m_hostCopy);
-        m_host = winsock::gethostbyaddr(&address, sizeof address, AF_INET);
+    // A dotted address is looked up in reverse for the server's name; without one it is used as
+    // it stands. Any other text, one that begins with a digit too, is a name.
+    if (winsock::ParseAddress(m_hostCopy, &m_address)) {
+        m_host = winsock::gethostbyaddr(&m_address, sizeof m_address, AF_INET);
+        if (!m_host) {
+            m_addressList[0] = reinterpret_cast<char*>(&m_address);
+            m_addressList[1] = nullptr;
+            m_addressEntry = hostent{m_hostCopy, nullptr, AF_INET, sizeof m_address, m_addressList};
+            m_host = &m_addressEntry;
+        }
     } else {
         m_host = winsock::gethostbyname(m_hostCopy);
     }
@@ -102,7 +132,15 @@ int CPop3Connection::Connect(const char* host, int port) {
     const std::size_t addressLength =
         std::min(static_cast<std::size_t>(std::max(m_host->h_length, 0)), sizeof m_addr.sin_addr);
     char* const* addresses = m_host->h_addr_list;
+    // The limit is the whole attempt's, from the end of the lookup on: no address is tried once
+    // it has passed.
+    const auto deadline = Clock::now() + std::chrono::seconds(m_timeLimitSeconds);
+    int error = 0;
     for (std::size_t i = 0; addresses && addresses[i]; ++i) {
+        if (i > 0 && Clock::now() >= deadline) {
+            error = winsock::WSAETIMEDOUT;
+            break;
+        }
         // Each further address gets a fresh socket: one whose connect failed is not used again.
         if (i > 0) {
             winsock::closesocket(m_socket);
@@ -112,19 +150,42 @@ int CPop3Connection::Connect(const char* host, int port) {
         }
         std::memcpy(&m_addr.sin_addr, addresses[i], addressLength);
         m_addr.sin_port = htons(static_cast<std::uint16_t>(port));
-        if (winsock::connect(m_socket, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) ==
-            0) {
+        error = ConnectBy(deadline);
+        if (error == 0) {
             m_status = 0;
             return kConnected;
         }
     }
-    const int error = winsock::WSAGetLastError();
+    winsock::WSASetLastError(error);
     m_status = -1;
     const char* reason = error == winsock::WSAETIMEDOUT      ? " time out!"
                          : error == winsock::WSAECONNREFUSED ? " connection refused!"
                                                              : "";
     SetError("Can't connect ", m_hostName, reason);
     return kNotAccepted;
+}
+
+int CPop3Connection::ConnectBy(Clock::time_point deadline) {
+    // Without blocking, so that the wait for the server's answer ends at the deadline.
+    SetNonBlocking();
+    int error = 0;
+    if (winsock::connect(m_socket, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) != 0)
+        error = winsock::WSAGetLastError();
+    // An interrupted connect goes on in the background as well.
+    if (error == winsock::WSAEINPROGRESS || error == winsock::WSAEINTR) {
+        if (AwaitSocket(m_socket, POLLOUT, deadline)) {
+            int outcome = 0;
+            int length = sizeof outcome;
+            error = winsock::getsockopt(m_socket, SOL_SOCKET, SO_ERROR,
+                                        reinterpret_cast<char*>(&outcome), &length) == 0
+                        ? winsock::MapErrno(outcome)
+                        : winsock::WSAGetLastError();
+        } else {
+            error = winsock::WSAETIMEDOUT;
+        }
+    }
+    SetBlocking();
+    return error;
 }
 
 int CPop3Connection::SendLine(const char* text) {
@@ -135,13 +196,27 @@ int CPop3Connection::SendLine(const char* text) {
         return 0;
     std::memcpy(m_sendBuf, text, length);
     std::memcpy(m_sendBuf + length, "\r\n", 3);
-    // One send: a partial result is what the socket layer took, and it is not followed up.
-    const int sent = winsock::send(m_socket, m_sendBuf, static_cast<int>(length + 2), 0);
-    if (sent < 0) {
-        m_status = sent;
-        return 0;
+    const std::size_t total = length + 2;
+    const auto deadline = Clock::now() + std::chrono::seconds(m_timeLimitSeconds);
+    // What the socket layer does not take at once goes as it makes room, until the deadline.
+    for (std::size_t sent = 0; sent < total;) {
+        const int taken =
+            winsock::send(m_socket, m_sendBuf + sent, static_cast<int>(total - sent), MSG_DONTWAIT);
+        if (taken > 0) {
+            sent += static_cast<std::size_t>(taken);
+            continue;
+        }
+        if (taken < 0 && winsock::WSAGetLastError() != winsock::WSAEWOULDBLOCK) {
+            m_status = taken;
+            return 0;
+        }
+        if (!AwaitSocket(m_socket, POLLOUT, deadline)) {
+            m_status = -1;
+            winsock::WSASetLastError(winsock::WSAETIMEDOUT);
+            return 0;
+        }
     }
-    return sent;
+    return static_cast<int>(total);
 }
 
 int CPop3Connection::WaitFor(const char* pattern, int seconds) {

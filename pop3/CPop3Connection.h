@@ -1,6 +1,7 @@
 // CPop3Connection: one TCP client connection with a line transport (lines end in CR LF) and a
 // wait, with a time limit, for a received line that carries a marker. It knows nothing of POP3
-// beyond that; host, port, commands, marker and time limit come from the caller.
+// beyond that; host, port, commands, marker and time limits come from the caller. Making the
+// connection and sending a line have a time limit too, so that no server can hold them up.
 //
 // Failures are results; the last error text and status stay inside the object for whoever wants
 // them. All storage lives inside the object.
@@ -8,6 +9,7 @@
 
 #include "framework/Sockets.h"
 
+#include <chrono>
 #include <cstddef>
 #include <netinet/in.h>
 
@@ -15,6 +17,8 @@ class CPop3Connection {
 public:
     static constexpr std::size_t kAreaSize = 64000;
     static constexpr std::size_t kTextSize = 512;
+    // How long Connect and SendLine may take unless SetTimeLimit says otherwise.
+    static constexpr int kDefaultTimeLimitSeconds = 20;
 
     // Connect's results.
     static constexpr int kConnected = 0;
@@ -30,10 +34,17 @@ public:
     CPop3Connection& operator=(const CPop3Connection&) = delete;
 
     void Clear();
+    // How long a whole Connect may wait for the server to accept, and a SendLine for the socket
+    // layer to take the whole line; 0 or less restores kDefaultTimeLimitSeconds.
+    void SetTimeLimit(int seconds);
     // kConnected, or the failure: kNoSocketLibrary, kHostUnknown, kNoSocket, kBindFailed,
-    // kNotAccepted.
+    // kNotAccepted. A dotted address is looked up in reverse, for the server's name, and used as
+    // it stands when that lookup fails; any other text is looked up by name. Each address of the
+    // host entry is tried in turn with a fresh socket, until the time limit; when it runs out the
+    // last error is WSAETIMEDOUT. The socket is blocking afterwards.
     int Connect(const char* host, int port);
-    // Bytes accepted by the socket layer (the text and CR LF), 0 on failure.
+    // The bytes sent (the text and CR LF), once all of them are out; 0 on failure, also when the
+    // line has not gone out whole within the time limit (the last error is then WSAETIMEDOUT).
     int SendLine(const char* text);
     // 1 when a received line contains `pattern` within `seconds`, else 0.
     int WaitFor(const char* pattern, int seconds);
@@ -51,6 +62,10 @@ public:
     winsock::SOCKET Socket() const { return m_socket; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Connects the socket to m_addr by `deadline`; 0, or the classic error number.
+    int ConnectBy(Clock::time_point deadline);
     bool HasCompleteLine() const;
     // The received bytes not taken yet: m_recvLen of them, followed by a terminator.
     char* Held() { return m_recvBuf + m_recvStart; }
@@ -61,12 +76,17 @@ private:
 
     sockaddr_in m_addr;
     hostent* m_host;
+    // The host entry of a dotted address that has no name: the address as it stands.
+    hostent m_addressEntry;
+    in_addr m_address;
+    char* m_addressList[2];
     const char* m_hostName;
     char m_hostCopy[kTextSize];
     char m_recvBuf[kAreaSize + 1];
     char m_sendBuf[kAreaSize];
     char m_errorText[kTextSize];
     int m_status;
+    int m_timeLimitSeconds;
     winsock::SOCKET m_socket;
 
     // Received bytes are counted, so that a NUL from the peer is an ordinary byte. A line is

@@ -49,6 +49,8 @@ void CLoginExchange::Run(const std::optional<ServerAddress>& server, std::string
         const Command command(prefix, argument);
         return Record(m_connection.SendLine(command.c_str()));
     };
+    // Making the connection and sending a command may take as long as a reply.
+    m_connection.SetTimeLimit(g_replyWaitSeconds);
     const int connected =
         server ? m_connection.Connect(server->host.c_str(), server->port) : kNoServer;
     Record(connected) && reply() && send("USER ", email) && reply() && send("PASS ", password) &&

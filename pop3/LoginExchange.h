@@ -11,7 +11,8 @@
 #include <optional>
 #include <string_view>
 
-// The marker of a positive reply, and how long each reply may take.
+// The marker of a positive reply, and how long each reply may take; making the connection and
+// sending each command have the same limit.
 constexpr const char* kReplyMarker = "+OK";
 constexpr int kReplyWaitSeconds = 20;
 
@@ -60,6 +61,6 @@ private:
 };
 
 namespace login_exchange_testing {
-// Replaces the 20-second reply wait for the tests' scripted servers; 0 or less restores it.
+// Replaces the 20-second limit for the tests' scripted servers; 0 or less restores it.
 void SetReplyWaitSeconds(int seconds);
 } // namespace login_exchange_testing

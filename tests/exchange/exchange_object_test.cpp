@@ -1,15 +1,24 @@
 // The log-in exchange on its own, without any window: how far it gets against each scripted
-// server, what it sends, and that its connection lasts as long as the exchange object.
+// server, what it sends, that no server holds it beyond the limit, and that its connection
+// lasts as long as the exchange object.
 #include "exchange_scenarios.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace pop3test;
 using namespace exchange_scenarios;
 
 namespace {
+
+// The tests' limit of each step, and what a loaded machine may add to it.
+constexpr auto kLimit = std::chrono::seconds(1);
+constexpr auto kMargin = Millis(1500);
 
 class ExchangeObject : public testing::Test {
 protected:
@@ -53,21 +62,71 @@ TEST_F(ExchangeObject, ConnectFailuresStopAtTheFirstStepWithConnectsResult) {
         int result;
     };
     const LoopbackListener closed(false); // holds a port that refuses every connection
+    const UnansweredListener unanswered;  // its queue is full: attempts get no answer
     const Case cases[] = {
         {"no server address", std::nullopt, CLoginExchange::kNoServer},
         {"unknown host", ServerAddress{"no-such-host.invalid", 110}, CPop3Connection::kHostUnknown},
         {"nobody listens", ServerAddress{"127.0.0.1", closed.Port()},
          CPop3Connection::kNotAccepted},
+        {"nobody answers", ServerAddress{"127.0.0.1", unanswered.Port()},
+         CPop3Connection::kNotAccepted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CLoginExchange exchange;
+        const auto start = Clock::now();
         exchange.Run(c.server, "a@b.example", "pw");
+        EXPECT_LT(Clock::now() - start, kLimit + kMargin) << "no longer than the 1-second limit";
         EXPECT_EQ(exchange.StepsRun(), 1);
         EXPECT_FALSE(exchange.Succeeded(CLoginExchange::kConnect));
         EXPECT_EQ(exchange.Result(CLoginExchange::kConnect), c.result);
         EXPECT_FALSE(exchange.LoggedIn());
     }
+}
+
+TEST_F(ExchangeObject, AnAddressThatDoesNotGoOutWithinTheLimitEndsTheExchange) {
+    StalledServer server;
+    CLoginExchange exchange;
+    const auto start = Clock::now();
+    exchange.Run(Peer(server.peer), StalledServer::kAddress, "geheim");
+    EXPECT_LT(Clock::now() - start, kLimit + kMargin);
+    EXPECT_EQ(exchange.StepsRun(), CLoginExchange::kSendUser + 1);
+    EXPECT_TRUE(exchange.Succeeded(CLoginExchange::kGreeting));
+    EXPECT_EQ(exchange.Result(CLoginExchange::kSendUser), 0) << "a line sent in part is no line";
+}
+
+TEST_F(ExchangeObject, ReachesAServerByAnAddressWithoutANameAndByANameWithADigitFirst) {
+    // 127.0.0.2 has no entry in the hosts file and none in reverse; "1mail.example" is given
+    // that address by the name lookup hook.
+    in_addr address{};
+    ::inet_pton(AF_INET, "127.0.0.2", &address);
+    char* addresses[] = {reinterpret_cast<char*>(&address), nullptr};
+    char name[] = "1mail.example";
+    hostent entry{name, nullptr, AF_INET, sizeof address, addresses};
+    std::vector<std::string> askedByName;
+    winsock::testing::SetNameLookupHook([&](const char* host) {
+        askedByName.push_back(host);
+        return &entry;
+    });
+    const struct {
+        const char* host;
+        std::size_t lookupsByName;
+    } cases[] = {{"127.0.0.2", 0}, {"1mail.example", 1}};
+    for (const auto& [host, lookupsByName] : cases) {
+        SCOPED_TRACE(host);
+        askedByName.clear();
+        ScriptedPop3Peer peer({Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
+                               Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), AwaitClientClose()},
+                              {.address = "127.0.0.2"});
+        auto exchange = std::make_unique<CLoginExchange>();
+        exchange->Run(ServerAddress{host, peer.Port()}, "kunde@veldra.example", "geheim");
+        EXPECT_TRUE(exchange->LoggedIn());
+        exchange.reset();
+        EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+        EXPECT_EQ(peer.Received(), kUser + kPass + kQuit);
+        EXPECT_EQ(askedByName.size(), lookupsByName);
+    }
+    winsock::testing::SetNameLookupHook({});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/ScriptedPop3Peer.h"
 
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 namespace exchange_scenarios {
@@ -35,6 +36,25 @@ struct Scenario {
     CLoginExchange::Step stop;
     // Whether the peer closes the connection itself, so that the client's close is not awaited.
     bool peerHangsUp = false;
+};
+
+// A server that greets and then reads nothing for longer than the 1-second test limit, with small
+// buffers on both sides: the peer's receive buffer, and the client's send buffer through the
+// socket layer's hook while this exists. A USER line with kAddress does not fit into them.
+class StalledServer {
+public:
+    StalledServer() {
+        winsock::testing::SetSocketHook([](winsock::SOCKET s) {
+            const int size = 16384;
+            ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        });
+    }
+    ~StalledServer() { winsock::testing::SetSocketHook({}); }
+    StalledServer(const StalledServer&) = delete;
+    StalledServer& operator=(const StalledServer&) = delete;
+
+    static inline const std::string kAddress = std::string(60000, 'a') + "@veldra.example";
+    ScriptedPop3Peer peer{{Send("+OK\r\n"), PauseUnread(Millis(3000))}, {.receiveBuffer = 4096}};
 };
 
 inline std::vector<Scenario> Scenarios() {

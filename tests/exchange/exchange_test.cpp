@@ -73,6 +73,49 @@ TEST_F(Exchange, AServerThatCannotBeReachedGivesTheNoConnectionBoxWithoutAnyWait
     }
 }
 
+TEST_F(Exchange, AServerThatNeverAnswersGivesTheNoConnectionBoxWithinTheLimit) {
+    const UnansweredListener unanswered; // its queue is full: the attempt gets no answer
+    UseServer("127.0.0.1:" + std::to_string(unanswered.Port()));
+    CLoginDlg dialog;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(LogIn(dialog, "kunde@veldra.example", "geheim"), IDOK);
+    EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(2500))
+        << "the 1-second limit, and what a loaded machine adds";
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].body, U8(kNetError));
+    EXPECT_EQ(recorder.boxes[0].caption, U8(kNoConnection));
+    EXPECT_EQ(dialog.IsLoggedIn(), 0);
+}
+
+TEST_F(Exchange, AnAddressTheServerDoesNotTakeGivesTheCommunicationBoxWithinTheLimit) {
+    StalledServer server;
+    UsePeer(server.peer);
+    CLoginDlg dialog;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(LogIn(dialog, StalledServer::kAddress.c_str(), "geheim"), IDOK);
+    EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(2500));
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].body, U8(kNetError));
+    EXPECT_EQ(recorder.boxes[0].caption, U8(kCommError));
+    EXPECT_EQ(dialog.IsLoggedIn(), 0);
+}
+
+TEST_F(Exchange, ANumericServerAddressWithoutANameLogsIn) {
+    // 127.0.0.2 loops back, and neither the hosts file nor the reverse lookup names it.
+    ScriptedPop3Peer peer({Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
+                           Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), AwaitClientClose()},
+                          {.address = "127.0.0.2"});
+    UseServer("127.0.0.2:" + std::to_string(peer.Port()));
+    CLoginDlg dialog;
+    EXPECT_EQ(LogIn(dialog, "kunde@veldra.example", "geheim"), IDOK);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].body, U8(kLoggedIn));
+    EXPECT_EQ(recorder.boxes[0].caption, U8(kSuccess));
+    EXPECT_EQ(dialog.IsLoggedIn(), 1);
+    EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+    EXPECT_EQ(peer.Received(), kUser + kPass + kQuit);
+}
+
 TEST_F(Exchange, AddressAndPasswordGoOnTheWireExactlyAsTyped) {
     const std::string longAddress = std::string(600, 'a') + "@veldra.example";
     struct Case {

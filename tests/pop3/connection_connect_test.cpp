@@ -111,12 +111,12 @@ TEST(ConnectionConnect, ReportsEachFailureOfTheRealSocketLayer) {
         Outcome outcome;
     };
     const std::vector<Case> cases = {
-        // A digit first: the reverse lookup names the entry "localhost".
+        // A dotted address: the reverse lookup names the entry "localhost".
         {"127.0.0.1", {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
         {"localhost", {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
         {"nosuchhost.invalid",
          {kHostUnknown, 1, "ERROR getting host information for nosuchhost.invalid", false, true}},
-        // Not an address, yet a digit first: the conversion's failure value is looked up.
+        // A digit first, yet no address: the name goes to the resolver.
         {"1nosuch.invalid",
          {kHostUnknown, 1, "ERROR getting host information for 1nosuch.invalid", false, true}},
         // A lookup failure other than "not found" adds nothing to the text.
@@ -170,18 +170,58 @@ TEST(ConnectionConnect, TriesEachAddressOfTheHostEntryWithAFreshSocket) {
     }
 }
 
-TEST(ConnectionConnect, ADigitFirstAlwaysTakesTheReverseLookup) {
+TEST(ConnectionConnect, ADottedAddressIsLookedUpInReverseAndAnyOtherTextByName) {
     FakeHost forward("forward.test", AF_INET, {"127.0.0.1"});
-    ScopedHook<std::function<hostent*(const char*)>> hook(
-        winsock::testing::SetNameLookupHook, [&](const char*) { return &forward.entry; });
+    std::vector<std::string> askedByName;
+    ScopedHook<std::function<hostent*(const char*)>> hook(winsock::testing::SetNameLookupHook,
+                                                          [&](const char* name) {
+                                                              askedByName.push_back(name);
+                                                              return &forward.entry;
+                                                          });
     const ClosedPort closed;
-    ExpectConnect("127.0.0.1", closed,
-                  {kNotAccepted, -1, "Can't connect localhost connection refused!", true});
-    ExpectConnect(
-        "1forward.test", closed,
-        {kHostUnknown, 1, "ERROR getting host information for 1forward.test", false, true});
-    ExpectConnect("forward.test", closed,
-                  {kNotAccepted, -1, "Can't connect forward.test connection refused!", true});
+    struct Case {
+        const char* host;
+        bool byName;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1",
+         false,
+         {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
+        // The short form that inet_addr takes is a dotted address too.
+        {"127.1", false, {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
+        // No reverse entry: the address is used as it stands, under its own text.
+        {"127.0.0.2",
+         false,
+         {kNotAccepted, -1, "Can't connect 127.0.0.2 connection refused!", true}},
+        // The one address whose inet_addr result is also its failure value; nothing routes to it.
+        {"255.255.255.255", false, {kNotAccepted, -1, "Can't connect 255.255.255.255", true}},
+        // A digit first does not make an address.
+        {"1forward.test",
+         true,
+         {kNotAccepted, -1, "Can't connect forward.test connection refused!", true}},
+        {"127.0.0.1.example",
+         true,
+         {kNotAccepted, -1, "Can't connect forward.test connection refused!", true}},
+        {"forward.test",
+         true,
+         {kNotAccepted, -1, "Can't connect forward.test connection refused!", true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        askedByName.clear();
+        ExpectConnect(c.host, closed, c.outcome);
+        EXPECT_EQ(askedByName,
+                  c.byName ? std::vector<std::string>{c.host} : std::vector<std::string>{});
+    }
+}
+
+TEST(ConnectionConnect, ADottedAddressWithoutAReverseEntryReachesItsServer) {
+    ScriptedPop3Peer peer({Send("+OK ready\r\n")}, {.address = "127.0.0.2"});
+    CPop3Connection connection;
+    ASSERT_EQ(connection.Connect("127.0.0.2", peer.Port()), kConnected);
+    EXPECT_TRUE(peer.WaitForClient(1s));
+    EXPECT_EQ(connection.WaitFor("+OK", 1), 1);
 }
 
 TEST(ConnectionConnect, LibraryThatDoesNotStartLeavesTheStatus) {

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -62,6 +63,9 @@ Step ExpectLine(std::string line, Millis timeout) {
 Step Pause(Millis length) {
     return MakeStep(Step::Kind::Pause, length);
 }
+Step PauseUnread(Millis length) {
+    return MakeStep(Step::Kind::PauseUnread, length);
+}
 Step HangUp() {
     return MakeStep(Step::Kind::HangUp);
 }
@@ -72,16 +76,24 @@ Step AwaitClientClose(Millis timeout) {
     return MakeStep(Step::Kind::AwaitClientClose, timeout);
 }
 
-LoopbackListener::LoopbackListener(bool listen) {
+LoopbackListener::LoopbackListener(bool listen) : LoopbackListener(ListenerOptions{}, listen) {}
+
+LoopbackListener::LoopbackListener(const ListenerOptions& options, bool listen) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, std::string(options.address).c_str(), &address.sin_addr) != 1) {
+        errno = EINVAL;
+        Fail("listener address");
+    }
     m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_socket < 0)
         Fail("socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        (listen && ::listen(m_socket, 8) != 0) ||
+    const int receiveBuffer = options.receiveBuffer;
+    if ((receiveBuffer > 0 && ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer,
+                                           sizeof receiveBuffer) != 0) ||
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (listen && ::listen(m_socket, options.backlog) != 0) ||
         ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int error = errno;
         ::close(m_socket);
@@ -95,7 +107,46 @@ LoopbackListener::~LoopbackListener() {
     ::close(m_socket);
 }
 
-ScriptedPop3Peer::ScriptedPop3Peer(std::vector<Step> script) : m_script(std::move(script)) {
+UnansweredListener::UnansweredListener() {
+    const auto fail = [this](int error, const char* what) {
+        for (const int queued : m_queued)
+            ::close(queued);
+        errno = error;
+        Fail(what);
+    };
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(m_listener.Port()));
+    // The first connection fills the queue; the attempts behind it make sure of that on a
+    // system whose queue holds one more than the backlog.
+    constexpr int kAttempts = 3;
+    for (int i = 0; i < kAttempts; ++i) {
+        const int attempt = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (attempt < 0)
+            fail(errno, "socket");
+        m_queued.push_back(attempt);
+        if (::connect(attempt, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+            errno != EINPROGRESS)
+            fail(errno, "connect");
+    }
+    // The queue is full once the first connection stands.
+    pollfd first{m_queued.front(), POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::poll(&first, 1, 2000) != 1)
+        fail(ETIMEDOUT, "filling the listener's queue");
+    if (::getsockopt(first.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        fail(error ? error : errno, "filling the listener's queue");
+}
+
+UnansweredListener::~UnansweredListener() {
+    for (const int queued : m_queued)
+        ::close(queued);
+}
+
+ScriptedPop3Peer::ScriptedPop3Peer(std::vector<Step> script, const ListenerOptions& listener)
+    : m_script(std::move(script)), m_listener(listener) {
     if (::pipe2(m_stopPipe, O_CLOEXEC) != 0)
         Fail("pipe2");
     m_thread = std::thread([this] { Run(); });
@@ -177,6 +228,16 @@ void ScriptedPop3Peer::Play(const Step& step) {
     case Step::Kind::Pause:
         ServeUntil(Clock::now() + step.time, [] { return false; });
         return;
+    case Step::Kind::PauseUnread: {
+        // Only the end of the peer is watched meanwhile.
+        const Clock::time_point deadline = Clock::now() + step.time;
+        pollfd stop{m_stopPipe[0], POLLIN, 0};
+        while (!m_stopping && Clock::now() < deadline) {
+            if (::poll(&stop, 1, PollTimeout(deadline)) > 0)
+                m_stopping = true;
+        }
+        return;
+    }
     case Step::Kind::HangUp:
     case Step::Kind::Reset:
         CloseConnection(step.kind == Step::Kind::Reset);

@@ -1,8 +1,8 @@
-// ScriptedPop3Peer: a small server inside the test process, on 127.0.0.1 and a port the kernel
-// picks, that plays a script against the first client that connects, on a thread of its own.
-// It does on demand what no real server does: split a reply byte by byte, stay silent, send
-// lower-case or over-long replies, hang up early. It records every byte the client sends and
-// when the client closes its side.
+// ScriptedPop3Peer: a small server inside the test process, on 127.0.0.1 (or another loopback
+// address) and a port the kernel picks, that plays a script against the first client that
+// connects, on a thread of its own. It does on demand what no real server does: split a reply
+// byte by byte, stay silent, stop reading, send lower-case or over-long replies, hang up early. It
+// records every byte the client sends and when the client closes its side.
 //
 //     using namespace pop3test;
 //     ScriptedPop3Peer peer({Send("+OK ready\r\n"), ExpectLine("USER a@b.example"),
@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,12 +32,12 @@ using Millis = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 struct Step {
-    enum class Kind { Send, ExpectLine, Pause, HangUp, Reset, AwaitClientClose };
+    enum class Kind { Send, ExpectLine, Pause, PauseUnread, HangUp, Reset, AwaitClientClose };
     Kind kind = Kind::Pause;
     std::string bytes;            // Send: the bytes; ExpectLine: the expected line, if any
     bool checkText = false;       // ExpectLine: whether `bytes` must equal the line
     std::size_t chunkSize = 0;    // Send: bytes per send call, 0 for all at once
-    Millis time = Millis::zero(); // Send: gap between chunks; Pause: its length; else time limit
+    Millis time = Millis::zero(); // Send: gap between chunks; Pause*: its length; else time limit
 };
 
 // Sends the bytes (any bytes, NUL included) in one call.
@@ -50,6 +51,9 @@ Step ExpectLine(Millis timeout = Millis(5000));
 Step ExpectLine(std::string line, Millis timeout = Millis(5000));
 // Stays silent for a while (still recording what the client sends).
 Step Pause(Millis length);
+// Stays silent and reads nothing for a while: what the client sends waits in the buffers, and a
+// client that sends more than they hold is held up.
+Step PauseUnread(Millis length);
 // Closes the connection (the record ends there; later data of the client meets a reset).
 Step HangUp();
 // Aborts the connection with a reset instead of an orderly close.
@@ -57,13 +61,24 @@ Step Reset();
 // Waits until the client closes its side; a client that does not is noted in Problems().
 Step AwaitClientClose(Millis timeout = Millis(5000));
 
-// A TCP socket that listens on 127.0.0.1, on a port the kernel picks. By itself it accepts
-// nobody: connections wait in its backlog. With `listen` false it only holds the port, which
-// then refuses every connection and cannot be taken by anyone else meanwhile.
+// Where and how a LoopbackListener listens.
+struct ListenerOptions {
+    // Any address of 127/8 (the loopback answers all of them), dotted.
+    std::string_view address = "127.0.0.1";
+    int backlog = 8;
+    // SO_RCVBUF, set before listening so that the connections it takes have it; 0: the system's.
+    int receiveBuffer = 0;
+};
+
+// A TCP socket that listens on 127.0.0.1 (or another loopback address), on a port the kernel
+// picks. By itself it accepts nobody: connections wait in its backlog. With `listen` false it
+// only holds the port, which then refuses every connection and cannot be taken by anyone else
+// meanwhile.
 class LoopbackListener {
 public:
     // Throws std::system_error when the socket cannot be set up.
     explicit LoopbackListener(bool listen = true);
+    explicit LoopbackListener(const ListenerOptions& options, bool listen = true);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
@@ -77,14 +92,34 @@ private:
     int m_port = 0;
 };
 
+// A listener on 127.0.0.1 that answers no connection attempt: its backlog of 0 is filled by
+// connections it makes itself, and it never accepts, as a server whose queue is full. An attempt
+// to connect to its port waits until the attempt's own time limit.
+class UnansweredListener {
+public:
+    // Throws std::system_error when the listener or its queue cannot be set up.
+    UnansweredListener();
+    ~UnansweredListener();
+    UnansweredListener(const UnansweredListener&) = delete;
+    UnansweredListener& operator=(const UnansweredListener&) = delete;
+
+    // In host byte order.
+    int Port() const { return m_listener.Port(); }
+
+private:
+    LoopbackListener m_listener{ListenerOptions{.backlog = 0}};
+    std::vector<int> m_queued; // the connections that fill the queue, and attempts behind them
+};
+
 class ScriptedPop3Peer {
 public:
-    explicit ScriptedPop3Peer(std::vector<Step> script);
+    explicit ScriptedPop3Peer(std::vector<Step> script, const ListenerOptions& listener = {});
     ~ScriptedPop3Peer();
     ScriptedPop3Peer(const ScriptedPop3Peer&) = delete;
     ScriptedPop3Peer& operator=(const ScriptedPop3Peer&) = delete;
 
-    // The port on 127.0.0.1, in host byte order; clients may connect from construction on.
+    // The port on the listener's address, in host byte order; clients may connect from
+    // construction on.
     int Port() const { return m_listener.Port(); }
 
     // Every byte the client has sent so far, exactly as it came.
