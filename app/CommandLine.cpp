@@ -2,6 +2,9 @@
 
 #include "ui/VersionInfo.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr std::string_view kProgram = "brevikon";
@@ -84,15 +87,33 @@ void AppendEscaped(std::string& out, std::string_view bytes) {
 } // namespace
 
 CommandLine ReadOptionsBeforeToolkit(std::span<const char* const> arguments) {
+    bool batch = false;
     for (const char* argument : arguments) {
         const std::string_view text = argument;
         if (text == "--")
-            return {}; // GTK takes no option after it either
+            break; // GTK takes no option after it either
         if (text == "--help" || text == "-h")
             return {CommandLine::Action::Help, {}};
         if (text == "--version")
             return {CommandLine::Action::Version, {}};
+        batch = batch || text == "--batch";
     }
+    if (batch) {
+        std::vector<const char*> others;
+        bool optionsEnded = false;
+        for (const char* argument : arguments) {
+            const std::string_view text = argument;
+            if (optionsEnded || text != "--batch")
+                others.push_back(argument);
+            optionsEnded = optionsEnded || text == "--";
+        }
+        const CommandLine refused = ReadLeftoverArguments(others);
+        return refused.action == CommandLine::Action::Refuse
+                   ? refused
+                   : CommandLine{CommandLine::Action::Batch, {}};
+    }
+    if (std::find(arguments.begin(), arguments.end(), std::string_view("--")) != arguments.end())
+        return {};
     if (!arguments.empty()) {
         const std::string_view last = arguments.back();
         for (std::string_view option : kToolkitOptionsWithValue) {
@@ -130,6 +151,7 @@ int Answer(const CommandLine& line, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "%s\n", line.refusal.c_str());
         return kUsageStatus;
     case CommandLine::Action::Run:
+    case CommandLine::Action::Batch:
         break;
     }
     return kGoOn;
@@ -137,12 +159,16 @@ int Answer(const CommandLine& line, std::FILE* out, std::FILE* err) {
 
 std::string UsageText() {
     return "Usage: brevikon [GTK-OPTION...]\n"
+           "       brevikon --batch\n"
            "Logs in to the VELDRA mailbox over POP3 before you send e-mail: one dialog asks\n"
            "for the address and the password, one message box tells the outcome.\n"
            "\n"
            "Options:\n"
            "  -h, --help     show this help and exit\n"
            "      --version  show the program's name and version and exit\n"
+           "      --batch    log in without a window, with the address and password that a\n"
+           "                 log-in in the dialog stored with \"Save Password\" ticked; print\n"
+           "                 the outcome on one line and exit with one of the statuses below\n"
            "GTK's own options are taken too, e.g. --display=DISPLAY, --name=NAME,\n"
            "--class=CLASS, --gtk-module=MODULES, --g-fatal-warnings.\n"
            "\n"
@@ -158,6 +184,11 @@ std::string UsageText() {
            "      the stored address and, sealed, the saved password\n"
            "  ~/.local/share/brevikon/settings.key\n"
            "      the key that seals the password where no keyring answers\n"
+           "\n"
+           "Exit status of --batch:\n"
+           "  0 logged in, 77 wrong user name or password, 69 no connection,\n"
+           "  76 communication error, 78 nothing stored to log in with, 64 bad usage\n"
+           "Example, before a send: brevikon --batch && msmtp -t <message.eml\n"
            "\n"
            "The log-in travels as plain POP3 on port 110: USER and PASS are not encrypted.\n"
            "See brevikon(1) for more.\n";

@@ -1,7 +1,8 @@
 // The program's command line, read in two steps around the start of the toolkit.
 //
-// Before the toolkit starts: the options that need no display (--help, -h, --version). They are
-// answered at once, without GTK and without a window. Everything else is left for the toolkit.
+// Before the toolkit starts: the options that need no display (--help, -h, --version, --batch).
+// They are answered at once, without GTK and without a window. Everything else is left for the
+// toolkit, except beside --batch, which starts no toolkit: there every other argument is refused.
 // Once GTK has taken its own options (--display, --name, --gtk-module...): whatever is left over
 // is refused, since the program itself takes no further options and no operands.
 #pragma once
@@ -17,6 +18,7 @@ struct CommandLine {
         Run,     // open the dialog
         Help,    // print the usage
         Version, // print the name and version
+        Batch,   // log in without any window (app/BatchLogIn.h)
         Refuse,  // a usage error: `refusal` says what
     };
     Action action = Action::Run;
@@ -30,7 +32,9 @@ constexpr int kUsageStatus = EX_USAGE;
 constexpr int kGoOn = -1;
 
 // The first step, on the arguments after the program name: the first of --help, -h and
-// --version decides, wherever it stands before a "--". Else a GTK option that takes a value
+// --version decides, wherever it stands before a "--"; else --batch before a "--" asks for the
+// batch log-in, and any other argument beside it is refused as ReadLeftoverArguments does. Else a
+// GTK option that takes a value
 // (--display, --name...) standing last without one, and no "--" before it, is refused: GTK would
 // drop its whole command line. Any other argument is left for the toolkit and the second step.
 CommandLine ReadOptionsBeforeToolkit(std::span<const char* const> arguments);
@@ -41,7 +45,7 @@ CommandLine ReadOptionsBeforeToolkit(std::span<const char* const> arguments);
 CommandLine ReadLeftoverArguments(std::span<const char* const> arguments);
 
 // Does what `line` asks: prints the usage or the version to `out`, or the refusal to `err`.
-// Returns the exit status (0, or kUsageStatus), or kGoOn for Action::Run.
+// Returns the exit status (0, or kUsageStatus), or kGoOn for Action::Run and Action::Batch.
 int Answer(const CommandLine& line, std::FILE* out, std::FILE* err);
 
 // The text of --help and of --version, each ending in a line break.

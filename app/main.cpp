@@ -1,11 +1,13 @@
 // The program's entry: the start-up of a windowed program. Static initialisation constructs the
 // one application object; the framework's main routine then runs its InitInstance.
 //
-// The command line is read in two steps (app/CommandLine.h): --help and --version are answered
-// before the toolkit starts, so that they need no display; what is left once GTK has taken its
-// own options is refused before any window opens.
+// The command line is read in two steps (app/CommandLine.h): --help, --version and --batch are
+// answered before the toolkit starts, so that they need no display; what is left once GTK has
+// taken its own options is refused before any window opens.
+#include "app/BatchLogIn.h"
 #include "app/CLoginApp.h"
 #include "app/CommandLine.h"
+#include "settings/Secrets.h"
 
 #include <cstdio>
 
@@ -26,7 +28,12 @@ CLoginApp theApp;
 int main(int argc, char** argv) {
     const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                  argc > 1 ? static_cast<size_t>(argc - 1) : 0);
-    const int answered = Answer(ReadOptionsBeforeToolkit(arguments), stdout, stderr);
+    const CommandLine line = ReadOptionsBeforeToolkit(arguments);
+    if (line.action == CommandLine::Action::Batch) {
+        ForbidCoreDumps();
+        return RunBatchLogIn(theApp);
+    }
+    const int answered = Answer(line, stdout, stderr);
     if (answered != kGoOn)
         return answered;
     WinMainOptions options;

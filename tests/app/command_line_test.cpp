@@ -55,6 +55,26 @@ TEST(CommandLineBeforeToolkit, TheFirstHelpOrVersionDecidesAndTheRestWaitsForThe
            });
 }
 
+TEST(CommandLineBeforeToolkit, BatchStartsNoToolkitSoEveryOtherArgumentIsRefused) {
+    Expect(
+        ReadOptionsBeforeToolkit,
+        {
+            {{"--batch"}, Action::Batch, ""},
+            {{"--batch", "--"}, Action::Batch, ""},
+            {{"--batch", "--batch"}, Action::Batch, ""},
+            {{"--batch", "--help"}, Action::Help, ""},
+            {{"--version", "--batch"}, Action::Version, ""},
+            {{"--batch", "--frob"}, Action::Refuse, Refused("unknown option '--frob'")},
+            {{"--display=:1", "--batch"}, Action::Refuse, Refused("unknown option '--display=:1'")},
+            {{"--batch", "stray"}, Action::Refuse, Refused("unexpected argument 'stray'")},
+            {{"--batch", "--", "--batch"},
+             Action::Refuse,
+             Refused("unexpected argument '--batch'")},
+            // After "--" it is no option: the second step refuses it.
+            {{"--", "--batch"}, Action::Run, ""},
+        });
+}
+
 TEST(CommandLineBeforeToolkit, AToolkitOptionWithoutItsValueIsRefusedBeforeGtkDropsTheLine) {
     Expect(
         ReadOptionsBeforeToolkit,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the installed manual page: compressed intact, formatted without warnings, a NAME line that
 # the whatis database can read, the sections a reader looks for (the options, the exit statuses,
-# the environment, the files, what the log-in exposes), and the version and server host of this
+# the environment, the files, what the log-in exposes, the batch log-in), and the version and server host of this
 # build filled in. Usage: check-manpage.sh <page.1.gz> <version> <server host>
 set -euo pipefail
 page=$1 version=$2 host=$3
@@ -18,19 +18,21 @@ warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
 lexgrog "$page" | grep -q ': "brevikon - .' || fail "the NAME line gives whatis no entry"
 
 text=$(man -l "$page" 2>&1)
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES SECURITY \
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "BATCH LOG-IN" "EXIT STATUS" ENVIRONMENT FILES SECURITY \
     "SEE ALSO"; do
     grep -qx "$section" <<<"$text" || fail "no section $section"
 done
 for word in "Brevikon $version" "$host" BREVIKON_SERVER XDG_CONFIG_HOME XDG_DATA_HOME USERPROFILE \
     pop3mail.ini .local/share/brevikon/settings.key --help --version --display= EX_USAGE \
-    example.veldra.Brevikon "port 110" unencrypted; do
+    example.veldra.Brevikon "port 110" unencrypted --batch "brevikon --batch && msmtp" \
+    "systemctl --user enable --now brevikon-login.timer" EX_CONFIG; do
     grep -qF -- "$word" <<<"$text" || fail "the page does not say \"$word\""
 done
 # Each exit status as a tagged paragraph of its own under EXIT STATUS.
 statuses=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text" | grep -oE '^ +[0-9]+ ' | tr -d ' ' |
     tr '\n' ' ')
-[ "$statuses" = "0 1 64 " ] || fail "EXIT STATUS lists \"$statuses\", not 0, 1 and 64"
+[ "$statuses" = "0 1 64 0 69 76 77 78 " ] ||
+    fail "EXIT STATUS lists \"$statuses\", not 0, 1 and 64, then --batch's 0, 69, 76, 77 and 78"
 if zcat "$page" | grep -n '@'; then
     fail "a placeholder is left unfilled"
 fi
