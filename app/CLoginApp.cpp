@@ -20,6 +20,8 @@ void CLoginApp::MessageMap(wxEvtHandler& application) {
 }
 
 BOOL CLoginApp::InitInstance() {
+    // Before the settings, and with them the stored password, are read.
+    ForbidCoreDumps();
     SetStringTable(MessageTextTable());
     SetResourceLoader(&EmbeddedResource);
 

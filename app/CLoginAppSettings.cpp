@@ -1,11 +1,15 @@
 // CLoginApp's settings members: where pop3mail.ini lives, and reading and writing it with the
-// keys of the current user.
+// keys of the current user. A save that fails says so in one line on standard error.
 #include "CLoginApp.h"
 
 #include "settings/KeyStore.h"
 #include "settings/Scramble.h"
 #include "settings/SettingsDir.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsFormat.h"
+
+#include <cstdio>
+#include <string>
 
 void CLoginApp::FindSettingsDir() {
     const SettingsLocation location = LocateSettings();
@@ -19,8 +23,14 @@ BOOL CLoginApp::ReadSettings(int& saveFlag, char* email, char* password) {
 }
 
 BOOL CLoginApp::WriteSettings(int saveFlag, const char* email, const char* password) {
-    return WriteSettingsFile(m_settingsDir.Bytes(), m_mayCreateSettingsDir, saveFlag, email,
-                             password, KeyStore::ForCurrentUser());
+    std::string why;
+    const BOOL written = WriteSettingsFile(m_settingsDir.Bytes(), m_mayCreateSettingsDir, saveFlag,
+                                           email, password, KeyStore::ForCurrentUser(), &why);
+    // The log-in stands whatever the save does: no box, one line on standard error.
+    if (!written)
+        std::fprintf(stderr, "brevikon: could not save %s%s: %s\n", m_settingsDir.Bytes().c_str(),
+                     kSettingsFileName, why.c_str());
+    return written;
 }
 
 void CLoginApp::Scramble(char* text) {

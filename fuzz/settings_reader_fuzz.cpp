@@ -7,12 +7,14 @@
 // 1. The bytes are the settings file; CLoginApp::ReadSettings reads it into buffers of exactly
 //    256 bytes, filled with zeros and the flag 0 as the dialog's start hands them over. Both
 //    texts must be terminated within their buffers, and the result TRUE exactly when the
-//    address is not empty.
+//    address is not empty. A password word with the sealed prefix that does not unseal gives
+//    the empty password: what was read is never a descrambled sealed word.
 // 2. What was read is written back with WriteSettings, and the values that the input spells
 //    (a 32-bit flag, then an address and a password, each up to a NUL) are written too. The
-//    writer must accept exactly what its rules allow; what it accepts must read back as it was
-//    given, with the password nowhere in the file in the clear; what it refuses must leave the
-//    old file as it was.
+//    writer must keep exactly what its rules allow, and say TRUE exactly when it kept all that
+//    was given; what it keeps must read back as it was given, with the password nowhere in the
+//    file in the clear; a refused save (flag set) must leave the old file as it was, and a save
+//    with the flag 0 must leave no older password behind.
 #include "FuzzCheck.h"
 
 #include "app/CLoginApp.h"
@@ -20,14 +22,17 @@
 #include "settings/SettingsFormat.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,10 +133,10 @@ Settings Read() {
     return read;
 }
 
-// What the writer's rules allow: an address of at most 254 bytes none of which scrambles to NUL
-// or whitespace, and a password of at most 254 bytes.
-bool Writable(std::string_view email, std::string_view password) {
-    if (email.size() > kMaxText || password.size() > kMaxText)
+// What the file can hold: an address of at most 254 bytes none of which scrambles to NUL or
+// whitespace, and a password of at most 254 bytes.
+bool AddressFits(std::string_view email) {
+    if (email.size() > kMaxText)
         return false;
     for (unsigned char c : email) {
         const unsigned char scrambled = c ^ ScrambleKey();
@@ -139,6 +144,30 @@ bool Writable(std::string_view email, std::string_view password) {
             return false;
     }
     return true;
+}
+
+// What a save keeps of the values given, by the writer's rules.
+struct Kept {
+    bool refused = false; // the save is refused and the old file stays
+    bool all = false;     // everything given is kept
+    std::string email;
+    std::string password;
+};
+
+Kept WhatASaveKeeps(int flag, const std::string& email, const std::string& password) {
+    const bool addressFits = AddressFits(email);
+    const bool passwordFits = password.size() <= kMaxText;
+    if (flag != 0 && !(addressFits && passwordFits))
+        return {true, false, {}, {}};
+    // With the flag 0 what cannot be held is left out, and an address left out takes the
+    // password with it: the file holds no password without an address.
+    Kept kept{false, addressFits && passwordFits, addressFits ? email : std::string(),
+              addressFits && passwordFits ? password : std::string()};
+    if (kept.email.empty() && !kept.password.empty()) {
+        kept.password.clear();
+        kept.all = false;
+    }
+    return kept;
 }
 
 std::string Scrambled(std::string_view text) {
@@ -171,27 +200,65 @@ void CheckFileBytes(const std::string& file, int flag, const std::string& email,
                    "the password stands in the file in the clear");
 }
 
+// What `run` writes to standard error.
+std::string StandardErrorOf(const std::function<void()>& run) {
+    static const int capture = memfd_create("brevikon-fuzz-stderr", MFD_CLOEXEC);
+    FUZZ_CHECK(capture >= 0 && ftruncate(capture, 0) == 0, "no file to catch standard error in");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture, STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string said(static_cast<std::size_t>(lseek(capture, 0, SEEK_END)), '\0');
+    FUZZ_CHECK(pread(capture, said.data(), said.size(), 0) == static_cast<ssize_t>(said.size()),
+               "standard error could not be read back");
+    lseek(capture, 0, SEEK_SET);
+    return said;
+}
+
+// A save says nothing, or where it did not keep everything one line naming the file and a
+// reason, never the password. (Only a password with a byte that no reason holds is looked for.)
+void CheckSaveMessage(const std::string& said, BOOL written, const std::string& password) {
+    if (written == TRUE) {
+        FUZZ_CHECK(said.empty(), "a save that kept everything said something");
+        return;
+    }
+    const std::string start = "brevikon: could not save " + TheSandbox().file + ": ";
+    FUZZ_CHECK(said.size() > start.size() && said.compare(0, start.size(), start) == 0 &&
+                   said.find('\n') == said.size() - 1,
+               "a save that did not keep everything did not say so in one line");
+    const bool telling =
+        password.size() >= 6 &&
+        password.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRS"
+                                   "TUVWXYZ0123456789 .,:;'()/-_") != std::string::npos;
+    FUZZ_CHECK(!telling || said.find(password) == std::string::npos,
+               "the line on standard error holds the password");
+}
+
 void CheckWrite(int flag, const std::string& email, const std::string& password) {
     const std::string& path = TheSandbox().file;
     const std::optional<std::string> before = ReadFile(path);
-    const BOOL written = TheSandbox().app.WriteSettings(flag, email.c_str(), password.c_str());
+    BOOL written = FALSE;
+    const std::string said = StandardErrorOf(
+        [&] { written = TheSandbox().app.WriteSettings(flag, email.c_str(), password.c_str()); });
     const std::optional<std::string> after = ReadFile(path);
-    if (!Writable(email, password)) {
+    const Kept kept = WhatASaveKeeps(flag, email, password);
+    CheckSaveMessage(said, written, password);
+    if (kept.refused) {
         FUZZ_CHECK(written == FALSE, "WriteSettings accepted what it cannot store");
         FUZZ_CHECK(after == before, "a refused write changed the file");
         return;
     }
-    FUZZ_CHECK(written == TRUE, "WriteSettings refused what it can store");
+    FUZZ_CHECK(written == (kept.all ? TRUE : FALSE),
+               "WriteSettings's result does not say whether it kept all it was given");
     FUZZ_CHECK(after.has_value(), "the written file cannot be read");
-    CheckFileBytes(*after, flag, email, password);
-    // Without an address the password's word is the file's first word after the flag, and the
-    // reader takes it as the address: the format holds no password without an address.
-    if (email.empty() && !password.empty())
-        return;
+    CheckFileBytes(*after, flag, kept.email, kept.password);
     const Settings back = Read();
     FUZZ_CHECK(back.flag == flag, "the flag does not read back");
-    FUZZ_CHECK(back.email == email, "the address does not read back");
-    FUZZ_CHECK(back.password == password, "the password does not read back");
+    FUZZ_CHECK(back.email == kept.email, "the address does not read back");
+    FUZZ_CHECK(back.password == kept.password, "the password does not read back");
 }
 
 // The values that the input spells out for the writer.
@@ -213,6 +280,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Sandbox& sandbox = TheSandbox();
     WriteFile(sandbox.file, std::string_view(reinterpret_cast<const char*>(data), size));
     const Settings read = Read();
+    // Only a word with the sealed prefix descrambles to a text that begins like these.
+    for (const char* prefix : {"k1:", "f1:"})
+        FUZZ_CHECK(read.password.rfind(Scrambled(prefix), 0) != 0,
+                   "a sealed word that does not unseal was descrambled");
     if (read.result == TRUE)
         CheckWrite(read.flag, read.email, read.password);
     WriteSpelledValues(data, size);

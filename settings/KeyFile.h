@@ -23,14 +23,15 @@ public:
     // the checks above or the file does not hold exactly one key.
     Status Load(SecretKey& key) const;
     // Reads the key, or makes a new random one where there is none yet. False when neither
-    // works; a refused file is never replaced.
-    bool LoadOrCreate(SecretKey& key) const;
+    // works, with what stood in the way in `why` where one is given; a refused file is never
+    // replaced.
+    bool LoadOrCreate(SecretKey& key, std::string* why = nullptr) const;
 
     std::string Path() const { return m_dir + "/settings.key"; }
 
 private:
     bool DirectoryIsSafe() const;
-    bool Create() const;
+    bool Create(std::string& why) const;
 
     std::string m_dir;
 };

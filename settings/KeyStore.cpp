@@ -2,12 +2,12 @@
 
 #include "KeyringKey.h"
 
-bool KeyStore::KeyForSealing(SecretKey& key, KeyHome& home) const {
+bool KeyStore::KeyForSealing(SecretKey& key, KeyHome& home, std::string* why) const {
     if (m_useKeyring && FindOrCreateKeyringKey(key)) {
         home = KeyHome::Keyring;
         return true;
     }
-    if (m_keyFile.LoadOrCreate(key)) {
+    if (m_keyFile.LoadOrCreate(key, why)) {
         home = KeyHome::KeyFile;
         return true;
     }

@@ -5,6 +5,8 @@
 #include "KeyFile.h"
 #include "Secrets.h"
 
+#include <string>
+
 enum class KeyHome { Keyring, KeyFile };
 
 class KeyStore {
@@ -16,8 +18,9 @@ public:
 
     // A key to seal with, and its home: the Secret Service's, made there on first use; where the
     // service does not answer or refuses (a locked collection, say), the key file's, made on
-    // first use. False when neither gives a key.
-    bool KeyForSealing(SecretKey& key, KeyHome& home) const;
+    // first use. False when neither gives a key, with the key file's trouble in `why` where one
+    // is given.
+    bool KeyForSealing(SecretKey& key, KeyHome& home, std::string* why = nullptr) const;
     // The existing key of `home`; none is ever made here.
     bool FindKey(KeyHome home, SecretKey& key) const;
 

@@ -15,15 +15,31 @@ constexpr std::size_t kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox
 // Nonce and sealed bytes of the longest word the reader takes.
 constexpr std::size_t kMaxSealedSize = kMaxPasswordWordLength * 3 / 4;
 
+bool Refuse(std::string* why, std::string reason) {
+    if (why)
+        *why = std::move(reason);
+    return false;
+}
+
 } // namespace
 
-bool PasswordSeal::Seal(std::string_view password, std::string& word) const {
+bool PasswordSeal::IsSealedWord(std::string_view word) {
+    return word.starts_with(kKeyringPrefix) || word.starts_with(kKeyFilePrefix);
+}
+
+bool PasswordSeal::Seal(std::string_view password, std::string& word, std::string* why) const {
     word.clear();
     SecretKey key;
     KeyHome home;
-    if (password.empty() || !SodiumReady() || password.size() > kMaxSealedSize - kOverhead ||
-        !m_keys.KeyForSealing(key, home))
-        return false;
+    if (password.empty())
+        return Refuse(why, "the password is empty");
+    if (!SodiumReady())
+        return Refuse(why, "libsodium cannot be used");
+    if (password.size() > kMaxSealedSize - kOverhead)
+        return Refuse(why, "the password is too long to seal");
+    std::string trouble;
+    if (!m_keys.KeyForSealing(key, home, &trouble))
+        return Refuse(why, "no key to protect it: " + trouble);
     std::array<unsigned char, kMaxSealedSize> sealed;
     unsigned char* nonce = sealed.data();
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);

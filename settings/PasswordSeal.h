@@ -15,8 +15,13 @@ class PasswordSeal {
 public:
     explicit PasswordSeal(const KeyStore& keys) : m_keys(keys) {}
 
-    // The word for the non-empty `password`. False, with `word` empty, when no key can be had.
-    bool Seal(std::string_view password, std::string& word) const;
+    // Whether `word` begins with one of the prefixes above: a word of this seal, whether it
+    // unseals or not, and never an older file's scrambled password.
+    static bool IsSealedWord(std::string_view word);
+
+    // The word for the non-empty `password`. False, with `word` empty, when no key can be had;
+    // then `why`, where one is given, says what stood in the way.
+    bool Seal(std::string_view password, std::string& word, std::string* why = nullptr) const;
     // The password that `word` seals, into `out` (room for `outSize` bytes, a terminator
     // included). False, with `out` untouched, when the word is no sealed word, its key cannot be
     // had, it was sealed with another key or changed, or its password does not fit.

@@ -14,6 +14,14 @@ void WipeString(std::string& text);
 // Initialises libsodium once per process; false when it cannot be used.
 bool SodiumReady();
 
+// Makes this process allow no core dump, so that no password it holds can end up in a core
+// file: the core file size limit becomes 0, soft and hard, and the process is marked not dumpable
+// (prctl PR_SET_DUMPABLE), as password agents do, which also keeps other processes of the user
+// from attaching to it. A sanitizer build (BREVIKON_KEEP_DUMPABLE) stays dumpable, as
+// LeakSanitizer needs; the limit holds there too. Every way of starting the program calls this
+// first, before any secret is read.
+void ForbidCoreDumps();
+
 // The 32-byte key that seals the stored password; zeroed when it goes.
 struct SecretKey {
     static constexpr std::size_t kSize = 32;

@@ -7,6 +7,7 @@
 #include "SettingsFormat.h"
 #include "UserDirs.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -15,18 +16,35 @@
 
 namespace {
 
-// Opens `path` for reading when it is a regular file; -1 otherwise. A FIFO or device in the
-// file's place neither blocks the reader nor is read.
-int OpenRegularFile(const std::string& path) {
+// Opens `path` for reading when it is a regular file of the user's own that neither group nor
+// others may write; -1 otherwise. A FIFO or device in the file's place neither blocks the reader
+// nor is read.
+int OpenOwnRegularFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+// Why the file cannot hold `address`; null when it can.
+const char* AddressTrouble(std::string_view address) {
+    if (address.size() > kMaxTextLength)
+        return "the address is longer than 254 bytes";
+    if (!ScrambleReadsBack(address))
+        return "the address holds a byte that the file cannot hold";
+    return nullptr;
+}
+
+BOOL Failed(std::string* why, std::string reason) {
+    if (why)
+        *why = std::move(reason);
+    return FALSE;
 }
 
 } // namespace
@@ -38,34 +56,68 @@ BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* 
     email[0] = '\0';
     if (!IsUsableSettingsDir(dir))
         return FALSE;
-    int fd = OpenRegularFile(dir + kSettingsFileName);
+    int fd = OpenOwnRegularFile(dir + kSettingsFileName);
     if (fd < 0)
         return FALSE;
     FieldReader reader(fd);
     std::string word;
     if (reader.ReadInt(saveFlag) && reader.ReadWord(word, kMaxWordLength)) {
         DescrambleWord(word, email);
-        if (reader.ReadWord(word, kMaxPasswordWordLength) &&
-            !PasswordSeal(keys).Unseal(word, password, kTextBufferSize) &&
-            word.size() <= kMaxWordLength)
+        if (!reader.ReadWord(word, kMaxPasswordWordLength)) {
+            // No password word: the password stays as the caller put it.
+        } else if (PasswordSeal::IsSealedWord(word)) {
+            // Junk from descrambling a sealed word must never reach the server.
+            if (!PasswordSeal(keys).Unseal(word, password, kTextBufferSize))
+                password[0] = '\0';
+        } else if (word.size() <= kMaxWordLength) {
             DescrambleWord(word, password);
+        }
     }
     WipeString(word);
     return email[0] != '\0' ? TRUE : FALSE;
 }
 
 BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, const char* email,
-                       const char* password, const KeyStore& keys) {
+                       const char* password, const KeyStore& keys, std::string* why) {
     std::string_view address = email ? email : "";
     std::string_view secret = password ? password : "";
-    if (!IsUsableSettingsDir(dir) || address.size() > kMaxTextLength ||
-        !ScrambleReadsBack(address) || secret.size() > kMaxTextLength)
-        return FALSE;
+    if (!IsUsableSettingsDir(dir))
+        return Failed(why, "the directory's name is longer than 499 bytes");
+    RemoveLeftoverTemporaries(dir, kSettingsFileName);
+
+    // What is not kept, and why. With the flag set, what cannot be held refuses the whole save.
+    std::string notKept;
+    if (const char* trouble = AddressTrouble(address)) {
+        if (saveFlag != 0)
+            return Failed(why, trouble);
+        notKept = std::string(trouble) + "; saved without the address";
+        address = {};
+    } else if (secret.size() > kMaxTextLength) {
+        if (saveFlag != 0)
+            return Failed(why, "the password is longer than 254 bytes");
+        notKept = "the password is longer than 254 bytes; saved without the password";
+        secret = {};
+    }
+    if (address.empty() && !secret.empty()) {
+        if (notKept.empty())
+            notKept = "the password is not stored without an address";
+        secret = {};
+    }
     std::string word;
-    bool passwordKept = secret.empty() || PasswordSeal(keys).Seal(secret, word);
+    std::string trouble;
+    if (!secret.empty() && !PasswordSeal(keys).Seal(secret, word, &trouble))
+        notKept = "the password is not stored: " + trouble;
+
     if (createDir && !MakeDirectories(dir))
-        return FALSE;
-    if (!ReplaceFileAtomically(dir, kSettingsFileName, FormatSettings(saveFlag, address, word)))
-        return FALSE;
-    return passwordKept ? TRUE : FALSE;
+        return Failed(why, std::string("the directory cannot be made: ") + std::strerror(errno));
+    if (!ReplaceFileAtomically(dir, kSettingsFileName, FormatSettings(saveFlag, address, word))) {
+        const int error = errno;
+        // A save meant to keep no password must not leave an older one behind.
+        if (saveFlag == 0)
+            unlink((dir + kSettingsFileName).c_str());
+        return Failed(why, std::strerror(error));
+    }
+    if (!notKept.empty())
+        return Failed(why, notKept);
+    return TRUE;
 }

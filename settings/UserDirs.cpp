@@ -51,7 +51,10 @@ bool MakeDirectories(const std::string& dir) {
         if (slash == std::string::npos || slash + 1 == dir.size())
             break;
     }
-    return IsDirectory(dir);
+    if (IsDirectory(dir))
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 void SyncDirectory(const std::string& dir) {

@@ -10,7 +10,7 @@
 std::string UserBaseDir(const char* variable, const char* homeDefault);
 
 // Creates `dir` and each missing directory above it with mode 0700. True when `dir` is a
-// directory afterwards. A trailing '/' is allowed.
+// directory afterwards; otherwise errno says why. A trailing '/' is allowed.
 bool MakeDirectories(const std::string& dir);
 
 // Syncs the directory entries of `dir` (empty for the current directory) to disk, as far as the

@@ -3,8 +3,11 @@
 #include "app/CLoginApp.h"
 #include "framework/Sockets.h"
 #include "pop3/LoginExchange.h"
+#include "settings/KeyFile.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/ScriptedPop3Peer.h"
 #include "ui/ResourceIds.h"
 
 #include <cstdlib>
@@ -12,12 +15,15 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <wx/checkbox.h>
 
 namespace fs = std::filesystem;
 using pop3test::DovecotServer;
 using pop3test::kCustomer;
+using pop3test::ScriptedPop3Peer;
 
 namespace {
 
@@ -182,6 +188,107 @@ TEST_F(WholeRun, AFailedSocketStartNeitherReadsNorWritesTheFile) {
         EXPECT_FALSE(fs::exists(file));
         EXPECT_FALSE(fs::exists(file.parent_path())) << "not even the directory is made";
     }
+}
+
+TEST_F(WholeRun, TheDialogWithASavedPasswordRunsInAProcessThatAllowsNoCoreDump) {
+    Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
+    rlimit core{RLIM_INFINITY, RLIM_INFINITY};
+    int dumpable = -1;
+    const Seen seen = Run([&](wxDialog& window) {
+        getrlimit(RLIMIT_CORE, &core);
+        dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        Click(window, IDCANCEL);
+    });
+    ASSERT_EQ(seen.password, U8(kCustomer.password.c_str()));
+    EXPECT_EQ(core.rlim_cur, 0u);
+    EXPECT_EQ(core.rlim_max, 0u) << "nothing later in the process can raise it again";
+#ifdef BREVIKON_KEEP_DUMPABLE
+    EXPECT_EQ(dumpable, 1) << "a sanitizer build stays dumpable for LeakSanitizer";
+#else
+    EXPECT_EQ(dumpable, 0);
+#endif
+}
+
+TEST_F(WholeRun, ASavedPasswordWhoseKeyIsGoneLeavesThePasswordFieldEmpty) {
+    const std::string keyFile = KeyFile::ForCurrentUser().Path();
+    struct Case {
+        const char* name;
+        const char* saveBus; // the session bus of the saving run; null for none
+        std::function<void()> loseKey;
+        const char* readBus;
+    };
+    const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const Case cases[] = {
+        // (Within one process the Secret Service stays connected: the session bus goes.)
+        {"the keyring cannot be reached", bus.c_str(), [] {}, nullptr},
+        {"the key file is deleted", nullptr, [&] { ASSERT_EQ(unlink(keyFile.c_str()), 0); },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        {
+            ScopedEnv saving("DBUS_SESSION_BUS_ADDRESS", c.saveBus);
+            Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
+        }
+        ASSERT_EQ(FileLines().size(), 3u);
+        ASSERT_GT(FileLines()[2].size(), 40u) << "a sealed word";
+        c.loseKey();
+        const std::string before = FileBytes();
+        ScopedEnv reading("DBUS_SESSION_BUS_ADDRESS", c.readBus);
+        const Seen next = Run([](wxDialog& window) { Click(window, IDCANCEL); });
+        EXPECT_EQ(next.email, U8(kCustomer.address.c_str()));
+        EXPECT_TRUE(next.password.empty()) << "not the descrambled word: " << next.password;
+        EXPECT_TRUE(next.ticked);
+        EXPECT_EQ(FileBytes(), before);
+    }
+}
+
+TEST_F(WholeRun, AnUntickedLogInWithAnAddressTheFileCannotHoldLeavesNoPasswordStored) {
+    const std::string tooLong = std::string(250, 'k') + "@veldra.example";
+    const std::string dovecot = std::getenv("BREVIKON_SERVER");
+    for (const std::string& address : {std::string("m\xc2\xb5ller@veldra.example"), tooLong}) {
+        SCOPED_TRACE(address);
+        fs::remove(file);
+        Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
+        ASSERT_EQ(FileLines().size(), 3u);
+        ASSERT_FALSE(FileLines()[2].empty());
+
+        // A server that takes any address and password.
+        ScriptedPop3Peer peer({pop3test::Send("+OK ready\r\n"), pop3test::ExpectLine(),
+                               pop3test::Send("+OK\r\n"), pop3test::ExpectLine(),
+                               pop3test::Send("+OK\r\n"), pop3test::ExpectLine(),
+                               pop3test::Send("+OK bye\r\n"), pop3test::AwaitClientClose()});
+        setenv("BREVIKON_SERVER", ("127.0.0.1:" + std::to_string(peer.Port())).c_str(), 1);
+        testing::internal::CaptureStderr();
+        Run(Type(address.c_str(), "irgendwas", false));
+        const std::string said = testing::internal::GetCapturedStderr();
+        setenv("BREVIKON_SERVER", dovecot.c_str(), 1);
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].caption, "Success");
+        EXPECT_EQ(FileBytes(), "0\r\n\r\n\r\n") << "neither the old password nor the address";
+        EXPECT_NE(said.find("brevikon: could not save " + file.string() + ": "), std::string::npos)
+            << said;
+
+        const Seen next = Run([](wxDialog& window) { Click(window, IDCANCEL); });
+        EXPECT_TRUE(next.email.empty()) << "the defaults";
+        EXPECT_TRUE(next.password.empty());
+        EXPECT_TRUE(next.ticked);
+    }
+}
+
+TEST_F(WholeRun, AFailedSaveEndsWithTheSuccessBoxAloneAndSaysWhyOnStandardError) {
+    fs::create_directories(file); // a directory where the file should be
+    testing::internal::CaptureStderr();
+    Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(recorder.boxes.size(), 1u) << "no box beyond the log-in's";
+    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    const std::string line = "brevikon: could not save " + file.string() + ": Is a directory\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find("brevikon:"), said.rfind("brevikon:")) << "one line: " << said;
+    EXPECT_EQ(said.find(kCustomer.password), std::string::npos);
+    fs::remove(file);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 ScratchDir::ScratchDir() {
     const char* tmp = std::getenv("TMPDIR");
@@ -57,8 +59,16 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // A new file is the user's own and mode 0600 whatever the umask, as the writer makes it, so
+    // that the reader takes it; a file that exists keeps its owner and mode.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + path);
+    const bool written =
+        write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write " + path);
 }
 
 int FileMode(const std::string& path) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <vector>
 
 // A fresh directory below $TMPDIR (or /tmp), removed with all it holds when the object goes.
@@ -40,11 +42,35 @@ private:
 
 // The whole content of a file; nullopt when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::string& path);
+// Writes `bytes` as the whole content of `path`; a new file gets mode 0600, whatever the umask.
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 // The permission bits of `path` (st_mode & 07777), or -1 when it does not exist.
 int FileMode(const std::string& path);
 // The names in `dir`, sorted.
 std::vector<std::string> DirEntries(const std::string& dir);
+
+// Lowers the largest file this process may write, and ignores the signal that crossing it
+// raises, so that a write fails with EFBIG instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old;
+    void (*m_oldHandler)(int);
+};
 
 // What the writer makes of a non-empty address: each byte XOR the key, then the key itself.
 std::string Scrambled(std::string_view text);

@@ -7,8 +7,15 @@
 #include "settings/SettingsFile.h"
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,27 +27,6 @@ protected:
 
     ScratchDir m_dir;
     KeyStore m_keys{false, KeyFile(m_dir / "keys")};
-};
-
-// Lowers the largest file this process may write, and ignores the signal that crossing it
-// raises, so that a write fails with EFBIG instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old;
-    void (*m_oldHandler)(int);
 };
 
 TEST_F(AtomicWriteTest, FileIsMode0600WhateverTheUmaskAndTheOldMode) {
@@ -107,6 +93,127 @@ TEST_F(AtomicWriteTest, ReplaceReportsOnlyWhatIsInPlace) {
     EXPECT_EQ(ReadFileBytes(dir + "f"), "");
     EXPECT_FALSE(ReplaceFileAtomically(dir + "none/", "f", "x"));
     EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<std::string>{"f"});
+}
+
+TEST_F(AtomicWriteTest, AFlag0SaveThatCannotBeWrittenRemovesTheOldFile) {
+    const std::string dir = m_dir.Path() + "/";
+    ASSERT_EQ(WriteSettingsFile(dir, false, 1, "old@example", "geheim", m_keys), TRUE);
+    {
+        FileSizeLimit limit(4);
+        EXPECT_EQ(WriteSettingsFile(dir, false, 0, "old@example", "", m_keys), FALSE);
+    }
+    EXPECT_EQ(DirEntries(m_dir.Path()), std::vector<std::string>{"keys"})
+        << "no older password is left for the next start";
+}
+
+// Sets the modification time of `path` to `seconds` ago.
+void Age(const std::string& path, int seconds) {
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(AtomicWriteTest, ASaveKilledPartWayLeavesATemporaryThatTheNextSaveRemoves) {
+    const std::string dir = m_dir.Path() + "/";
+    ASSERT_EQ(WriteSettingsFile(dir, false, 1, "old@example", "geheim", m_keys), TRUE);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed by the file size limit in the middle of writing the new file.
+        rlimit none{0, 0}, size{40, 40};
+        setrlimit(RLIMIT_CORE, &none);
+        setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_DFL);
+        WriteSettingsFile(dir, false, 1, "user@example", "Sommer-2024", m_keys);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    std::vector<std::string> names = DirEntries(m_dir.Path());
+    ASSERT_EQ(names.size(), 3u);
+    const std::string leftover = names[2];
+    EXPECT_EQ(leftover.substr(0, 13), "pop3mail.ini.");
+    EXPECT_EQ(FileMode(dir + leftover), 0600);
+    EXPECT_EQ(ReadFileBytes(dir + leftover)->size(), 40u);
+
+    // A temporary as fresh as this might be another instance's own, being written this moment.
+    ASSERT_EQ(WriteSettingsFile(dir, false, 0, "user@example", "", m_keys), TRUE);
+    EXPECT_EQ(DirEntries(m_dir.Path()),
+              (std::vector<std::string>{"keys", "pop3mail.ini", leftover}));
+    // Once it is older than a few seconds, the next save removes it, whatever that save holds.
+    Age(dir + leftover, 60);
+    ASSERT_EQ(WriteSettingsFile(dir, false, 0, "user@example", "", m_keys), TRUE);
+    EXPECT_EQ(DirEntries(m_dir.Path()), (std::vector<std::string>{"keys", "pop3mail.ini"}));
+}
+
+struct LeftoverCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    bool removed;
+    bool needsRoot = false;
+};
+
+TEST_F(AtomicWriteTest, ASaveRemovesOnlyLeftoversOfItsOwn) {
+    const std::string dir = m_dir.Path() + "/";
+    const auto file = [](const std::string& path) { WriteFileBytes(path, "1\r\n"); };
+    const auto old = [file](const std::string& path) {
+        file(path);
+        Age(path, 60);
+    };
+    std::optional<int> lockHolder;
+    const LeftoverCase cases[] = {
+        {"pop3mail.ini.Ab3xZ9", old, true},
+        {"pop3mail.ini.000000", old, true},
+        {"pop3mail.ini.Qw7Er2", file, false}, // fresh: maybe being written this moment
+        {"pop3mail.ini.Lk4Mn8",
+         [&](const std::string& path) {
+             old(path);
+             // Another instance holds it: its save runs still, however long that takes.
+             lockHolder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+             ASSERT_EQ(flock(*lockHolder, LOCK_EX), 0);
+         },
+         false},
+        {"pop3mail.ini.Zz9Yy8",
+         [old](const std::string& path) {
+             old(path);
+             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+         },
+         false, true},
+        {"pop3mail.ini.Ab3xZ", old, false},
+        {"pop3mail.ini.Ab3xZ99", old, false},
+        {"pop3mail.ini.Ab-xZ9", old, false},
+        {"pop3mail.ini.bak", old, false},
+        {"settings.key.Ab3xZ9", old, false},
+        {"pop3mail.inix.Ab3xZ9", old, false},
+        {"pop3mail.ini.Sy5mL1",
+         [&](const std::string& path) {
+             old(dir + "target");
+             ASSERT_EQ(symlink("target", path.c_str()), 0);
+             Age(path, 60);
+         },
+         false},
+        {"pop3mail.ini.Di7rX2",
+         [](const std::string& path) {
+             ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+             Age(path, 60);
+         },
+         false},
+    };
+    for (const LeftoverCase& c : cases)
+        if (!c.needsRoot || geteuid() == 0)
+            c.make(dir + c.name);
+    ASSERT_EQ(WriteSettingsFile(dir, false, 1, "ab", "", m_keys), TRUE);
+    for (const LeftoverCase& c : cases) {
+        if (c.needsRoot && geteuid() != 0)
+            continue;
+        EXPECT_EQ(FileMode(dir + c.name) == -1, c.removed) << c.name;
+    }
+    EXPECT_EQ(ReadFileBytes(dir + "target"), "1\r\n");
+    if (lockHolder)
+        close(*lockHolder);
 }
 
 } // namespace

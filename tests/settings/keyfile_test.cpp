@@ -100,13 +100,13 @@ TEST(KeyFileFallback, UnsafeKeyFilesAreRefusedNeverReplaced) {
         SecretKey key;
         EXPECT_EQ(keyFile.Load(key), KeyFile::Status::Refused);
 
-        // The old word no longer unseals: it is descrambled, as an old file's would be.
-        char email[256] = {}, password[1100] = {};
+        // The old word no longer unseals: the password comes back empty, the address as it was.
+        ASSERT_EQ(word.substr(0, 3), "f1:");
+        char email[256] = {}, password[256] = "untouched";
         int flag = 0;
-        char expected[1100];
-        DescrambleWord(word, expected);
         EXPECT_EQ(ReadSettingsFile(settings, flag, email, password, keys), TRUE);
-        EXPECT_STREQ(password, expected);
+        EXPECT_STREQ(email, "user@example");
+        EXPECT_STREQ(password, "");
 
         // No key can be had: the password is not stored, and the key file stays as it is.
         EXPECT_EQ(WriteSettingsFile(settings, false, 1, "user@example", "geheim", keys), FALSE);

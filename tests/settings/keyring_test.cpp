@@ -173,17 +173,25 @@ TEST_F(KeyringTest, SettingsRoundTripKeepsThePasswordOutOfTheFile) {
     EXPECT_STREQ(email, "user@example");
     EXPECT_STREQ(password, "geheim");
 
-    // A damaged word falls back to the scramble, as a password of an older file does.
+    // A damaged word, and a word whose key the keyring no longer holds, give an empty password:
+    // never the descrambled word.
     const std::string word = bytes.substr(bytes.find("k1:"), bytes.size() - 2 - bytes.find("k1:"));
     std::string broken = word;
     broken.back() = broken.back() == 'A' ? 'B' : 'A';
-    char expected[1100];
-    DescrambleWord(broken, expected);
     WriteFileBytes(path, "1\r\n" + Scrambled("user@example") + "\r\n" + broken + "\r\n");
-    std::memset(password, 0, sizeof password);
+    std::strcpy(password, "untouched");
     EXPECT_EQ(app.ReadSettings(flag, email, password), TRUE);
-    EXPECT_STREQ(password, expected);
+    EXPECT_STREQ(email, "user@example");
+    EXPECT_STREQ(password, "");
 
+    WriteFileBytes(path, bytes);
+    ClearKeyItems();
+    std::strcpy(password, "untouched");
+    EXPECT_EQ(app.ReadSettings(flag, email, password), TRUE);
+    EXPECT_STREQ(email, "user@example");
+    EXPECT_STREQ(password, "");
+
+    // A word without the sealed prefix is an older file's scrambled password.
     WriteFileBytes(path, "1\r\n" + Scrambled("user@example") + "\r\n" + Scrambled("alt") + "\r\n");
     EXPECT_EQ(app.ReadSettings(flag, email, password), TRUE);
     EXPECT_STREQ(password, "alt");

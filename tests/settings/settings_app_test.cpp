@@ -4,10 +4,14 @@
 #include "SettingsTestSupport.h"
 
 #include "app/CLoginApp.h"
+#include "settings/KeyFile.h"
 #include "settings/Scramble.h"
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -145,6 +149,91 @@ TEST_F(SettingsMembersTest, WithoutAHomeTheFileIsInTheCurrentDirectory) {
     EXPECT_EQ(read, TRUE);
     EXPECT_STREQ(email, "ab");
     EXPECT_EQ(ReadFileBytes(m_dir / "pop3mail.ini")->size(), 10u);
+}
+
+struct FailedSaveCase {
+    const char* name;
+    // Makes the save in `dir` fail; returns what undoes that.
+    std::function<std::function<void()>(const std::string& dir)> spoil;
+    const char* email;
+    const char* reason;
+};
+
+TEST_F(SettingsMembersTest, AFailedSaveSaysWhyInOneLineOnStandardError) {
+    const std::string keyFile = KeyFile::ForCurrentUser().Path();
+    const std::string longAddress(255, 'a');
+    // Long enough that its sealed word does not fit below the file size limit.
+    const std::string password = "Sommer-2024" + std::string(200, 'x');
+    const FailedSaveCase cases[] = {
+        {"the file cannot grow",
+         [](auto&) {
+             // Room for the line on standard error, not for the file.
+             auto limit = std::make_shared<FileSizeLimit>(200);
+             return [limit]() mutable { limit.reset(); };
+         },
+         "user@example", "File too large"},
+        {"a directory in the file's place",
+         [](auto& dir) {
+             unlink((dir + "pop3mail.ini").c_str());
+             mkdir((dir + "pop3mail.ini").c_str(), 0700);
+             return [dir] { rmdir((dir + "pop3mail.ini").c_str()); };
+         },
+         "user@example", "Is a directory"},
+        {"a file in the directory's place",
+         [](auto& dir) {
+             const std::string path = dir.substr(0, dir.size() - 1);
+             rename(path.c_str(), (path + ".away").c_str());
+             WriteFileBytes(path, "x");
+             return [path] {
+                 unlink(path.c_str());
+                 rename((path + ".away").c_str(), path.c_str());
+             };
+         },
+         "user@example", "Not a directory"},
+        {"the key file refused",
+         [keyFile](auto&) {
+             chmod(keyFile.c_str(), 0644);
+             return [keyFile] { chmod(keyFile.c_str(), 0600); };
+         },
+         "user@example", "key"},
+        {"an address too long", [](auto&) { return [] {}; }, longAddress.c_str(), "254"},
+        {"an address the file cannot hold", [](auto&) { return [] {}; }, "m\xb5@example",
+         "address"},
+        {"no address for the password", [](auto&) { return [] {}; }, "", "address"},
+    };
+    // The key file exists: the refused one must be refused, not made anew.
+    CLoginApp app;
+    const std::string dir = m_dir / "settings/";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    app.m_settingsDir = dir.c_str();
+    testing::internal::CaptureStderr();
+    BOOL saved = app.WriteSettings(1, "user@example", password.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a save that works says nothing";
+    ASSERT_EQ(saved, TRUE);
+    ASSERT_EQ(FileMode(keyFile), 0600);
+
+    for (const FailedSaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::function<void()> undo = c.spoil(dir);
+        testing::internal::CaptureStderr();
+        saved = app.WriteSettings(1, c.email, password.c_str());
+        const std::string said = testing::internal::GetCapturedStderr();
+        undo();
+        EXPECT_EQ(saved, FALSE);
+        const std::string start = "brevikon: could not save " + dir + "pop3mail.ini: ";
+        EXPECT_EQ(said.substr(0, start.size()), start) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        EXPECT_NE(said.find(c.reason, start.size()), std::string::npos) << said;
+        EXPECT_EQ(said.find("Sommer-2024"), std::string::npos) << said;
+    }
+
+    // A directory text that cannot hold the file.
+    app.m_settingsDir = (std::string(500, '/')).c_str();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app.WriteSettings(1, "user@example", password.c_str()), FALSE);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(0, 25), "brevikon: could not save ") << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 }
 
 } // namespace

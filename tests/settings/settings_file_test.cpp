@@ -6,7 +6,9 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,6 +249,156 @@ TEST_F(SettingsFileTest, WithoutAKeyThePasswordIsNotStored) {
     int flag = 0;
     EXPECT_EQ(ReadSettingsFile(Dir(), flag, email, password, noKeys), TRUE);
     EXPECT_STREQ(password, "");
+}
+
+// The word of a password that was sealed with the test's key file.
+std::string SealedWordOf(const std::string& bytes) {
+    const std::size_t start = bytes.rfind("f1:");
+    return start == std::string::npos ? std::string()
+                                      : bytes.substr(start, bytes.size() - 2 - start);
+}
+
+struct SpoilCase {
+    const char* name;
+    std::function<void(const std::string& file, const std::string& keyFile)> spoil;
+};
+
+TEST_F(SettingsFileTest, ASealedWordThatDoesNotUnsealGivesAnEmptyPassword) {
+    const SpoilCase cases[] = {
+        {"key file deleted", [](auto&, auto& key) { ASSERT_EQ(unlink(key.c_str()), 0); }},
+        {"another key", [](auto&, auto& key) { WriteFileBytes(key, std::string(32, '\x5a')); }},
+        {"key file refused", [](auto&, auto& key) { ASSERT_EQ(chmod(key.c_str(), 0644), 0); }},
+        {"word changed",
+         [](auto& file, auto&) {
+             std::string bytes = *ReadFileBytes(file);
+             char& c = bytes[bytes.size() - 12];
+             c = c == 'A' ? 'B' : 'A';
+             WriteFileBytes(file, bytes);
+         }},
+        {"word cut",
+         [](auto& file, auto&) {
+             std::string bytes = *ReadFileBytes(file);
+             WriteFileBytes(file, bytes.substr(0, bytes.size() - 5) + kCrLf);
+         }},
+        {"prefix alone",
+         [](auto& file, auto&) {
+             WriteFileBytes(file, "1\r\n" + Scrambled("user@example") + "\r\nf1:\r\n");
+         }},
+        {"keyring word, no keyring",
+         [](auto& file, auto&) {
+             std::string bytes = *ReadFileBytes(file);
+             bytes[bytes.rfind("f1:")] = 'k';
+             WriteFileBytes(file, bytes);
+         }},
+    };
+    for (const SpoilCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Write(1, "user@example", "geheim"), TRUE);
+        ASSERT_FALSE(SealedWordOf(*ReadFileBytes(FilePath())).empty());
+        c.spoil(FilePath(), KeyFile(m_dir / "keys").Path());
+        ReadBack got = Read();
+        EXPECT_EQ(got.result, TRUE);
+        EXPECT_EQ(got.flag, 1);
+        EXPECT_EQ(got.email, "user@example");
+        EXPECT_EQ(got.password, "") << "neither the caller's text nor the descrambled word";
+        unlink(KeyFile(m_dir / "keys").Path().c_str());
+    }
+}
+
+TEST_F(SettingsFileTest, NoPasswordIsWrittenWithoutAnAddress) {
+    for (int flag : {1, 0}) {
+        SCOPED_TRACE(flag);
+        for (const char* email : {"", static_cast<const char*>(nullptr)}) {
+            EXPECT_EQ(Write(flag, email, "geheim"), FALSE) << "the password was not kept";
+            EXPECT_EQ(ReadFileBytes(FilePath()), std::to_string(flag) + "\r\n\r\n\r\n");
+            ReadBack got = Read();
+            EXPECT_EQ(got.result, FALSE);
+            EXPECT_EQ(got.flag, flag);
+            EXPECT_EQ(got.email, "");
+            EXPECT_EQ(got.password, kPasswordMarker);
+        }
+    }
+}
+
+struct UnkeptCase {
+    const char* name;
+    std::string email;
+    std::string password;
+    std::string expected;
+};
+
+TEST_F(SettingsFileTest, ASaveWithFlag0NeverLeavesAnOlderPasswordStored) {
+    const std::string text255(255, 'a');
+    const UnkeptCase cases[] = {
+        {"address of 255 bytes", text255, "", "0\r\n\r\n\r\n"},
+        {"address with a byte that scrambles to NUL", "m\xb5@example", "", "0\r\n\r\n\r\n"},
+        {"address with a byte that scrambles to a blank", "a\x95z@example", "", "0\r\n\r\n\r\n"},
+        {"address that cannot be held, with a password", text255, "geheim", "0\r\n\r\n\r\n"},
+        {"password of 255 bytes", "new@example", text255,
+         "0\r\n" + Scrambled("new@example") + "\r\n\r\n"},
+    };
+    for (const UnkeptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Write(1, "old@example", "geheim"), TRUE);
+        EXPECT_EQ(Write(0, c.email.c_str(), c.password.c_str()), FALSE);
+        EXPECT_EQ(ReadFileBytes(FilePath()), c.expected);
+        EXPECT_NE(Read().password, "geheim");
+    }
+    // With the flag set, what cannot be held is refused and the old file stays, password and all.
+    ASSERT_EQ(Write(1, "old@example", "geheim"), TRUE);
+    const std::string old = *ReadFileBytes(FilePath());
+    EXPECT_EQ(Write(1, "m\xb5@example", ""), FALSE);
+    EXPECT_EQ(ReadFileBytes(FilePath()), old);
+}
+
+struct OwnerCase {
+    const char* name;
+    std::function<void(const std::string& file)> change;
+    bool needsRoot;
+    bool reads;
+};
+
+TEST_F(SettingsFileTest, AFileOfAnotherUserOrWritableByOthersReadsAsNone) {
+    const OwnerCase cases[] = {
+        {"another user's", [](auto& file) { ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0); },
+         true, false},
+        {"another user's group",
+         [](auto& file) { ASSERT_EQ(chown(file.c_str(), geteuid(), 65534), 0); }, true, true},
+        {"group may write", [](auto& file) { chmod(file.c_str(), 0620); }, false, false},
+        {"others may write", [](auto& file) { chmod(file.c_str(), 0602); }, false, false},
+        {"everyone may write", [](auto& file) { chmod(file.c_str(), 0666); }, false, false},
+        {"others may read", [](auto& file) { chmod(file.c_str(), 0644); }, false, true},
+        {"read-only", [](auto& file) { chmod(file.c_str(), 0400); }, false, true},
+    };
+    for (const OwnerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            std::printf("skipped \"%s\": needs root to hand the file to another user\n", c.name);
+            continue;
+        }
+        unlink(FilePath().c_str());
+        ASSERT_EQ(Write(1, "user@example", "geheim"), TRUE);
+        c.change(FilePath());
+        ReadBack got = Read();
+        if (c.reads) {
+            EXPECT_EQ(got.result, TRUE);
+            EXPECT_EQ(got.email, "user@example");
+            EXPECT_EQ(got.password, "geheim");
+            continue;
+        }
+        EXPECT_EQ(got.result, FALSE);
+        EXPECT_EQ(got.flag, kFlagMarker);
+        EXPECT_EQ(got.email, "");
+        EXPECT_EQ(got.password, kPasswordMarker);
+
+        // The next save puts a file of the user's own in its place.
+        ASSERT_EQ(Write(1, "next@example", ""), TRUE);
+        struct stat st;
+        ASSERT_EQ(stat(FilePath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(Read().email, "next@example");
+    }
 }
 
 } // namespace
