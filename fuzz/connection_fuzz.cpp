@@ -111,9 +111,8 @@ public:
     bool Connect() {
         const int port = LoopbackPeer::ListenerPort();
         FUZZ_CHECK(port != 0, "the loopback listener could not be opened");
-        // libFuzzer's timer signal interrupts blocking calls, and an interrupted connect fails
-        // the connection (reported; the socket layer does not wait for its outcome). It is held
-        // back until the connection stands.
+        // libFuzzer's timer signal interrupts blocking calls, the peer's accept among them: it is
+        // held back until the connection stands.
         sigset_t timer, before;
         sigemptyset(&timer);
         sigaddset(&timer, SIGALRM);
