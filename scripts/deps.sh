@@ -7,7 +7,7 @@ build=(cmake make g++ pkg-config libwxgtk3.2-dev libsecret-1-dev libsodium-dev)
 demo=(dovecot-pop3d gnome-keyring)
 test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
       dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
-      dpkg-dev file man-db lintian x11-utils xdotool)
+      dpkg-dev file man-db lintian x11-utils xdotool libx11-dev)
 bench=(zenity libx11-dev)
 
 case "${1:-build}" in
