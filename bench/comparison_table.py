@@ -6,14 +6,28 @@
 SAMPLE_DIR holds what the measuring programs printed:
   wait.txt                          one line of silent_wait
   exchange-{ours,poplib,raw}.txt    lines "real_us cpu_us" of the exchange programs
-  window-{brevikon,zenity}.txt      lines "startup_ms=.. rss_kib=.." of window_start
+  window-PROGRAM.txt                lines "startup_ms=.. rss_kib=.." of window_start, for
+                                    PROGRAM brevikon, floor, same, zenity and yad
+  okbox-{brevikon,floor}-SERVER.txt lines "cpu_ms=.. stat_ms=.. real_ms=.." of ok_to_box, for
+                                    SERVER dovecot and flood
+  silent-{brevikon,floor}.txt       lines "cpu_ms=.. wakeups=.. start_ms=.. ..." of silent_login
   machine.txt                       lines "key=value" describing the machine and the run
-Prints a markdown table of medians (with the middle half of the samples), ratios and goals.
+Prints a markdown table of medians (with the middle half of the samples), ratios and goals, and
+whether each goal is met: "yes" when the whole 95 % interval is within the goal, "**no**" when
+it is wholly beyond, "tie" when the interval holds the goal, so that this run cannot tell.
 """
 import os
 import random
 import statistics
 import sys
+
+RESAMPLES = 2000
+# What the rework of the log-in exchange is to reach.
+OK_TO_BOX_LIMIT = 2.0  # times the floor's CPU from OK to the box
+FLOOD_LIMIT = 3.0  # times the floor's extra CPU for the lines before the greeting
+SILENT_CPU_LIMIT_MS = 4.0
+SILENT_WAKEUP_LIMIT = 24
+LOOK_LIMIT = 1.05  # start-up and memory, times the same dialog built directly
 
 
 def quartiles(values):
@@ -27,6 +41,10 @@ def read_pairs(path):
         return [dict(word.split("=", 1) for word in line.split()) for line in lines if line.strip()]
 
 
+def field(path, key):
+    return [float(sample[key]) for sample in read_pairs(path)]
+
+
 def column(path, index):
     with open(path) as lines:
         return [float(line.split()[index]) for line in lines if line.strip()]
@@ -34,74 +52,145 @@ def column(path, index):
 
 def cell(values, scale, unit, digits):
     q1, median, q3 = (value * scale for value in quartiles(values))
-    return "%.*f %s (%.*f–%.*f)" % (digits, median, unit, digits, q1, digits, q3)
+    return "%.*f%s (%.*f–%.*f)" % (digits, median, " " + unit if unit else "", digits, q1,
+                                   digits, q3)
 
 
-def ratio_interval(mine, theirs, resamples=2000):
-    """The ratio of the medians and a 95 % bootstrap interval around it."""
+def interval(statistic, samples):
+    """The statistic of the samples and a 95 % bootstrap interval around it."""
     draw = random.Random(1)  # the same samples give the same table
-    ratios = sorted(
-        statistics.median(draw.choices(mine, k=len(mine)))
-        / statistics.median(draw.choices(theirs, k=len(theirs)))
-        for _ in range(resamples))
-    low, high = ratios[int(0.025 * resamples)], ratios[int(0.975 * resamples) - 1]
-    return statistics.median(mine) / statistics.median(theirs), low, high
+    values = sorted(statistic(*(draw.choices(s, k=len(s)) for s in samples))
+                    for _ in range(RESAMPLES))
+    return statistic(*samples), values[int(0.025 * RESAMPLES)], values[int(0.975 * RESAMPLES) - 1]
+
+
+def verdict(low, high, limit):
+    if limit is None:
+        return ""
+    return "yes" if high <= limit else "**no**" if low > limit else "tie (within noise)"
 
 
 def ratio_cells(mine, theirs, limit):
-    """Ratio with its interval, the goal, and whether the goal is met."""
-    ratio, low, high = ratio_interval(mine, theirs)
-    text = "%.3f (%.3f–%.3f)" % (ratio, low, high)
-    if limit is None:
-        return text, "", ""
-    # Met when the whole interval is within the goal, missed when the whole interval is beyond
-    # it; an interval across the limit means the difference is too small for this run to tell.
-    met = "yes" if high <= limit else "**no**" if low > limit else "tie (within noise)"
-    return text, "≤ %.2f" % limit, met
+    """Ratio of the medians with its interval, the goal, and whether it is met."""
+    ratio, low, high = interval(lambda a, b: statistics.median(a) / statistics.median(b),
+                                (mine, theirs))
+    text = "%.2f (%.2f–%.2f)" % (ratio, low, high)
+    return text, "≤ %.2f" % limit if limit else "", verdict(low, high, limit)
+
+
+def absolute_cells(mine, limit, unit, digits):
+    """Brevikon's median against a goal of its own: the interval of the median decides."""
+    _, low, high = interval(statistics.median, (mine,))
+    return "", "≤ %g%s" % (limit, " " + unit if unit else ""), verdict(low, high, limit) + (
+        " (95 %%: %.*f–%.*f)" % (digits, low, digits, high))
+
+
+def library_rows(path, machine):
+    rows = []
+    wait = read_pairs(path("wait.txt"))[0]
+    cpu_ms = float(wait["cpu_s"]) * 1000
+    waited_fully = wait["found"] == "0" and float(wait["real_s"]) >= float(machine["wait_s"]) - 0.1
+    rows.append(("Library: CPU time of one %s s reply wait of CPop3Connection, silent peer "
+                 "(1 run, real %s s)" % (machine["wait_s"], wait["real_s"]),
+                 "%.2f ms" % cpu_ms, "", "", "< 50 ms",
+                 "yes" if cpu_ms < 50 and waited_fully else "**no**"))
+    real = {name: column(path("exchange-%s.txt" % name), 0) for name in ("ours", "poplib", "raw")}
+    cpu = {name: column(path("exchange-%s.txt" % name), 1) for name in real}
+    count = len(real["ours"])
+    for other, label, limit in (("poplib", "Python poplib", 1.0), ("raw", "raw socket", 1.2)):
+        rows.append(("Library: log-in exchange with Dovecot, real time (%d rounds), vs %s"
+                     % (count, label),
+                     cell(real["ours"], 1e-3, "ms", 2), cell(real[other], 1e-3, "ms", 2))
+                    + ratio_cells(real["ours"], real[other], limit))
+    for other, label in (("poplib", "Python poplib"), ("raw", "raw socket")):
+        rows.append(("Library: the same, client CPU time, vs %s" % label,
+                     cell(cpu["ours"], 1, "µs", 0), cell(cpu[other], 1, "µs", 0))
+                    + ratio_cells(cpu["ours"], cpu[other], None))
+    return rows
+
+
+def look_rows(path):
+    rows = []
+    window = {name: read_pairs(path("window-%s.txt" % name))
+              for name in ("brevikon", "same", "floor", "zenity", "yad")}
+    others = (("same", "the same dialog built directly with wxWidgets", LOOK_LIMIT),
+              ("floor", "the bare wxWidgets floor", None),
+              ("zenity", "`zenity --password --username`", None),
+              ("yad", "a `yad --form` of the same fields", None))
+    for key, label, scale, unit, digits in (
+            ("startup_ms", "Start-up to the visible dialog", 1, "ms", 0),
+            ("rss_kib", "Resident memory, dialog open", 1 / 1024, "MiB", 1)):
+        mine = [float(sample[key]) for sample in window["brevikon"]]
+        for other, other_label, limit in others:
+            theirs = [float(sample[key]) for sample in window[other]]
+            rows.append(("%s (%d rounds), vs %s" % (label, len(mine), other_label),
+                         cell(mine, scale, unit, digits), cell(theirs, scale, unit, digits))
+                        + ratio_cells(mine, theirs, limit))
+    return rows
+
+
+def login_rows(path, machine):
+    rows = []
+    okbox = {(name, server): field(path("okbox-%s-%s.txt" % (name, server)), "cpu_ms")
+             for name in ("brevikon", "floor") for server in ("dovecot", "flood")}
+    mine, theirs = okbox["brevikon", "dovecot"], okbox["floor", "dovecot"]
+    rows.append(("CPU time of the whole process from OK to the \"Success\" box, local Dovecot "
+                 "(%d rounds), vs the floor" % len(mine),
+                 cell(mine, 1, "ms", 2), cell(theirs, 1, "ms", 2))
+                + ratio_cells(mine, theirs, OK_TO_BOX_LIMIT))
+
+    def extra(flood, plain):
+        return statistics.median(flood) - statistics.median(plain)
+
+    samples = (okbox["brevikon", "flood"], okbox["brevikon", "dovecot"],
+               okbox["floor", "flood"], okbox["floor", "dovecot"])
+    # Where the floor's extra comes out as nothing in a resample, the ratio has no upper bound.
+    ratio, low, high = interval(
+        lambda a, b, c, d: extra(a, b) / extra(c, d) if extra(c, d) > 0 else float("inf"),
+        samples)
+    _, mine_low, mine_high = interval(extra, samples[:2])
+    _, floor_low, floor_high = interval(extra, samples[2:])
+    rows.append(("Extra CPU time from OK to the box for %s lines before the greeting "
+                 "(median OK to box with them minus without; 95 %% intervals)"
+                 % f"{int(machine['flood_lines']):,}",
+                 "%.2f ms (%.2f–%.2f)" % (extra(*samples[:2]), mine_low, mine_high),
+                 "%.2f ms (%.2f–%.2f)" % (extra(*samples[2:]), floor_low, floor_high),
+                 "%.1f (%.1f–%s)" % (ratio, low, "∞" if high == float("inf") else "%.1f" % high),
+                 "≤ %.2f" % FLOOD_LIMIT, verdict(low, high, FLOOD_LIMIT)))
+
+    silent = {name: read_pairs(path("silent-%s.txt" % name)) for name in ("brevikon", "floor")}
+    span = "%s s of the 20-second reply wait from %.0f s after the connection, silent server" % (
+        machine["silent_window_s"], float(machine["silent_after_ms"]) / 1000)
+    for key, label, limit, unit, digits in (("cpu_ms", "CPU time", SILENT_CPU_LIMIT_MS, "ms", 2),
+                                            ("wakeups", "Wake-ups", SILENT_WAKEUP_LIMIT, "", 0)):
+        mine = [float(sample[key]) for sample in silent["brevikon"]]
+        theirs = [float(sample[key]) for sample in silent["floor"]]
+        rows.append(("%s over %s (%d rounds), floor for reference" % (label, span, len(mine)),
+                     cell(mine, 1, unit, digits), cell(theirs, 1, unit, digits))
+                    + absolute_cells(mine, limit, unit, digits))
+    mine = [float(sample["start_ms"]) for sample in silent["brevikon"]]
+    theirs = [float(sample["start_ms"]) for sample in silent["floor"]]
+    rows.append(("CPU time from OK to %.0f s after the connection, silent server (no goal)"
+                 % (float(machine["silent_after_ms"]) / 1000),
+                 cell(mine, 1, "ms", 2), cell(theirs, 1, "ms", 2))
+                + ratio_cells(mine, theirs, None))
+    return rows
 
 
 def main():
     samples = sys.argv[1]
     path = lambda name: os.path.join(samples, name)
     machine = dict(line.rstrip("\n").split("=", 1) for line in open(path("machine.txt")))
-    rows = []
-
-    wait = read_pairs(path("wait.txt"))[0]
-    cpu_ms = float(wait["cpu_s"]) * 1000
-    waited_fully = wait["found"] == "0" and float(wait["real_s"]) >= float(machine["wait_s"]) - 0.1
-    rows.append(("CPU time of one %s s reply wait, silent peer (1 run, real %s s)"
-                 % (machine["wait_s"], wait["real_s"]),
-                 "%.2f ms" % cpu_ms, "", "", "< 50 ms",
-                 "yes" if cpu_ms < 50 and waited_fully else "**no**"))
-
-    real = {name: column(path("exchange-%s.txt" % name), 0) for name in ("ours", "poplib", "raw")}
-    cpu = {name: column(path("exchange-%s.txt" % name), 1) for name in real}
-    count = len(real["ours"])
-    for other, label, limit in (("poplib", "Python poplib", 1.0), ("raw", "raw socket", 1.2)):
-        rows.append(("Log-in exchange, real time (%d rounds) vs %s" % (count, label),
-                     cell(real["ours"], 1e-3, "ms", 2), cell(real[other], 1e-3, "ms", 2))
-                    + ratio_cells(real["ours"], real[other], limit))
-    for other, label in (("poplib", "Python poplib"), ("raw", "raw socket")):
-        rows.append(("Log-in exchange, client CPU time vs %s" % label,
-                     cell(cpu["ours"], 1, "µs", 0), cell(cpu[other], 1, "µs", 0))
-                    + ratio_cells(cpu["ours"], cpu[other], None))
-
-    ours = read_pairs(path("window-brevikon.txt"))
-    zenity = read_pairs(path("window-zenity.txt"))
-    for key, label, scale, unit, digits in (
-            ("startup_ms", "Start-up to the mapped dialog", 1, "ms", 0),
-            ("rss_kib", "Resident memory, dialog open", 1 / 1024, "MiB", 1)):
-        mine = [float(sample[key]) for sample in ours]
-        theirs = [float(sample[key]) for sample in zenity]
-        rows.append(("%s (%d rounds) vs zenity --password" % (label, len(mine)),
-                     cell(mine, scale, unit, digits), cell(theirs, scale, unit, digits))
-                    + ratio_cells(mine, theirs, 1.0))
+    rows = library_rows(path, machine) + look_rows(path) + login_rows(path, machine)
 
     commit = " at commit %s" % machine["commit"] if machine.get("commit") else ""
-    print("Measured %s%s (%s build) on %s (nproc %s, %s), Linux %s; Dovecot %s, Python %s, "
-          "zenity %s." % (machine["date"], commit, machine["build_type"], machine["cpu"],
-                          machine["nproc"], machine["arch"], machine["kernel"],
-                          machine["dovecot"], machine["python"], machine["zenity"]))
+    other = " (Brevikon: %s)" % machine["brevikon"] if machine.get("brevikon") else ""
+    print("Measured %s%s%s (%s build) on %s (nproc %s, %s), Linux %s; wxWidgets %s, Dovecot %s, "
+          "Python %s, zenity %s, yad %s, openbox %s."
+          % (machine["date"], commit, other, machine["build_type"], machine["cpu"],
+             machine["nproc"], machine["arch"], machine["kernel"], machine["wxwidgets"],
+             machine["dovecot"], machine["python"], machine["zenity"], machine["yad"],
+             machine["openbox"]))
     print()
     print("| comparison | Brevikon | other | ratio | goal | met |")
     print("|---|---|---|---|---|---|")
@@ -109,7 +198,8 @@ def main():
         print("| " + " | ".join(row) + " |")
     print()
     print("Medians, with the middle half of the samples in brackets; the ratio is Brevikon's "
-          "median over the other's, with a 95 % bootstrap interval in brackets.")
+          "median over the other's, with a 95 % bootstrap interval in brackets. A goal is met "
+          "when the whole interval is within it.")
 
 
 if __name__ == "__main__":

@@ -1,69 +1,188 @@
 #!/usr/bin/env bash
-# Measures Brevikon side by side with other programs that do the same job, interleaved in one run,
-# and prints a markdown table of medians and ratios with the date and the machine's core count.
+# Measures Brevikon side by side with programs that do the same job, interleaved in one run, and
+# prints a markdown table of medians, ratios, goals and whether each goal is met, with the date,
+# the machine and the commit.
 #
-#   bench/run-comparisons.sh [--build-dir DIR] [--no-build] [--rounds N] [--batch N]
-#                            [--ui-rounds N] [--wait S] [--settle MS] [--samples DIR]
+#   bench/run-comparisons.sh [--rounds N] [--silent-rounds N] [--exchanges N] [--batch N]
+#                            [--build-dir DIR] [--no-build] [--brevikon PROGRAM]
+#                            [--wait S] [--settle MS] [--samples DIR]
 #
-#   1. CPU time of one reply wait of S seconds (default 20, the log-in's own) against a peer that
-#      never answers: bench/silent_wait, measured with getrusage. It runs once, in the background,
-#      while the other two comparisons go on (it sleeps, so it disturbs them not).
-#   2. The log-in exchange (greeting, USER, PASS, QUIT) against a private Dovecot on loopback:
-#      CPop3Connection (bench/pop3_exchange ours), Python's poplib (pop3_exchange_poplib.py) and a
-#      minimal blocking raw-socket client (pop3_exchange raw). Each program is started once per
-#      batch of N exchanges (default 10), makes one unmeasured warm-up exchange and times each of
-#      the others in-process, so no side pays for a process start. The batches rotate the order of
-#      the three until each has made --rounds timed exchanges (default 200).
+# The library, without a window:
+#   1. CPU time of one reply wait of S seconds (--wait, default 20) of CPop3Connection against a
+#      peer that never answers (bench/silent_wait), once, in the background.
+#   2. The log-in exchange against a private Dovecot on loopback: CPop3Connection, Python's
+#      poplib and a minimal raw-socket client, each timed in its own process, --exchanges each
+#      (default 200) in batches of --batch (default 10) that rotate the order.
+# The whole program, on ONE private X display (Xvfb) that stays up for the whole run, with the
+# openbox window manager on it, a D-Bus session and an unlocked keyring
+# (tests/support/desktop-session.sh). One unmeasured round warms the caches, then --rounds
+# rounds (default 3, a quick look; 20 or more for figures to publish), each of which runs every
+# program once, in an order that rotates from round to round:
 #   3. Start-up to the mapped dialog and resident memory with it open (VmRSS, --settle ms after
-#      the map, default 500): brevikon against zenity --password, each started by
-#      bench/window_start on a private Xvfb display (tests/support/desktop-session.sh, scratch
-#      HOME), alternating, --ui-rounds each (default 15) after one unmeasured round of both.
+#      the map, default 500; bench/window_start) of Brevikon (first run, empty profile), the bare
+#      floor (bench/floor/floor_login.cpp), the same dialog built directly with wxWidgets
+#      (bench/floor/same_dialog.cpp), zenity --password --username and a yad form of two fields
+#      and a check box.
+#   4. CPU time of the whole process from OK to the "Success" box (bench/ok_to_box), Brevikon
+#      against the bare floor, both with prefilled fields: against the Dovecot of 2, and against
+#      bench/flood_peer, which sends 200,000 lines "x" before its greeting.
+#   5. CPU time and wake-ups (context switches of all threads) over 8 s of the reply wait against
+#      a server that accepts and never greets, from 1 s after the connection
+#      (bench/silent_login), Brevikon against the bare floor, in the first --silent-rounds rounds
+#      (default: all).
 #
-# The programs are built in DIR (default <repo>/build-bench, configured with the tests off where
-# it is new); --no-build takes them as they are in DIR (the commit in the table is then the
-# tree's, which DIR need not have been built from). The samples and the table (table.md) go
-# to --samples DIR if given, else to a scratch directory that is removed at the end.
-# Needs: Dovecot (dovecot-pop3d), python3, Xvfb, dbus, gnome-keyring, zenity, cmake.
+# Brevikon's profile for 4 and 5 comes from one typed log-in (xdotool) with "Save Password"
+# ticked, and is laid anew before each start. The programs are built in DIR (default
+# <repo>/build-bench, configured with the tests off where it is new); --no-build takes them as
+# they are. --brevikon measures another build of Brevikon against the same peers (an older
+# commit, say). The samples and the table (table.md) go to --samples DIR if given, else to a
+# scratch directory that is removed at the end.
+# Needs what `scripts/deps.sh bench` installs.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-readonly zenity_title="zenity password"
+readonly brevikon_title="VELDRA Brevikon" floor_title="Brevikon floor"
+readonly zenity_title="zenity password" yad_title="yad form" box_title=Success
+readonly flood_lines=200000 silent_after_ms=1000 silent_window_s=8 timeout_s=30
+readonly desktop_programs=(brevikon floor same zenity yad) login_programs=(brevikon floor)
 
-# --- step 3, inside the private desktop session ------------------------------------------------
+note() { printf 'run-comparisons: %s\n' "$*" >&2; }
+# Inside the session stderr goes to the log; fd 3, where it is open, to the terminal.
+progress() { { printf 'run-comparisons: %s\n' "$*" >&3; } 2>/dev/null || true; }
 
-window_rounds() { # build samples rounds settle_ms
-    local build=$1 samples=$2 rounds=$3 settle=$4 round k program line
-    local -a programs=(brevikon zenity) command
-    # Nothing listens on the discard port; the dialog is never confirmed, so it never connects.
-    export BREVIKON_SERVER=127.0.0.1:9
-    for ((round = 0; round <= rounds; round++)); do
-        for ((k = 0; k < 2; k++)); do
-            program=${programs[(round + k) % 2]}
-            if [ "$program" = brevikon ]; then
-                command=("VELDRA Brevikon" "$settle" 30 "$build/brevikon")
-            else
-                command=("$zenity_title" "$settle" 30 zenity --password "--title=$zenity_title")
-            fi
-            line=$("$build/bench/window_start" "${command[@]}" 2>>"$samples/window.log")
-            # Round 0 fills the caches (files, fonts) for both and is not counted.
-            if [ "$round" -gt 0 ]; then echo "$line" >>"$samples/window-$program.txt"; fi
-        done
+# --- steps 3 to 5, inside the private desktop session --------------------------------------------
+
+# The window manager, and nothing else, holds on to the display between the programs: the X
+# server never resets during the run.
+start_window_manager() { # log
+    openbox --sm-disable >"$1" 2>&1 &
+    for _ in $(seq 100); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+        sleep 0.05
     done
+    note "openbox did not come up:" && cat "$1" >&2
+    return 1
 }
 
-if [ "${1:-}" = __window_rounds ]; then
+# Lays Brevikon's profile anew: empty, or the one the typed log-in left.
+lay_profile() { # dir template|''
+    rm -rf -- "$1" && mkdir -p -- "$1"
+    if [ -n "$2" ]; then cp -a -- "$2/." "$1/"; fi
+}
+
+# The command that starts program $1 for a start-up round.
+startup_command() {
+    case $1 in
+    brevikon) command=("$brevikon_title" "$brevikon") ;;
+    floor) command=("$floor_title" "$build/bench/floor/brevikon_floor") ;;
+    same) command=("$brevikon_title" "$build/bench/floor/brevikon_floor_same") ;;
+    zenity) command=("$zenity_title" zenity --password --username "--title=$zenity_title") ;;
+    yad)
+        command=("$yad_title" yad --form "--title=$yad_title" --field=E-Mail-Adresse
+            --field=Kennwort:H "--field=Save Password:CHK" TRUE --button=OK:0
+            --button=Abbrechen:1)
+        ;;
+    esac
+}
+
+# The dialog's title and the command line of a log-in program, with its profile laid.
+login_command() { # program
+    if [ "$1" = brevikon ]; then
+        lay_profile "$profile" "$scratch/profile-template"
+        command=("$brevikon_title" "$brevikon")
+    else
+        command=("$floor_title" "$build/bench/floor/brevikon_floor")
+    fi
+}
+
+# Keeps the sample line of a counted round; round 0 fills the caches (files, fonts) for all.
+keep() { if [ "$round" -gt 0 ]; then echo "$line" >>"$samples/$1.txt"; fi; }
+
+desktop_rounds() {
+    local k program line log=$samples/desktop.log
+    local -a command
+    start_window_manager "$scratch/openbox.log"
+    # Brevikon's profile lives in the scratch directory; the keyring is the session's.
+    profile=$scratch/profile
+    export XDG_CONFIG_HOME=$profile/config XDG_DATA_HOME=$profile/data
+    flood_port_file=$scratch/flood.port
+    "$build/bench/flood_peer" "$flood_lines" >"$flood_port_file" 2>>"$log" &
+    flood_pid=$!
+    for _ in $(seq 100); do
+        if [ -s "$flood_port_file" ]; then break; fi
+        sleep 0.05
+    done
+    [ -s "$flood_port_file" ] || { note "the flood peer did not start" && return 1; }
+    flood_server=127.0.0.1:$(cat "$flood_port_file")
+
+    # One typed log-in leaves the profile that every later start of Brevikon finds: the focus is
+    # on OK, two tabs further is the address, one more the password.
+    lay_profile "$profile" ''
+    (umask 077 && printf '%s' "$POP3_BENCH_USER" >"$scratch/user" &&
+        printf '%s' "$POP3_BENCH_PASSWORD" >"$scratch/password")
+    if ! BREVIKON_SERVER=$dovecot_server "$build/bench/ok_to_box" --prepare \
+        "xdotool key Tab Tab && xdotool type --file '$scratch/user' && xdotool key Tab &&
+         xdotool type --file '$scratch/password'" \
+        "$brevikon_title" "$box_title" "$timeout_s" "$brevikon" >/dev/null 2>>"$log" ||
+        [ ! -s "$profile/config/brevikon/pop3mail.ini" ]; then
+        note "the typed log-in into Brevikon did not leave a profile" && return 1
+    fi
+    rm -f -- "$scratch/user" "$scratch/password"
+    cp -a -- "$profile" "$scratch/profile-template"
+
+    for ((round = 0; round <= rounds; round++)); do
+        progress "round $round of $rounds"
+        for ((k = 0; k < ${#desktop_programs[@]}; k++)); do
+            program=${desktop_programs[(round + k) % ${#desktop_programs[@]}]}
+            startup_command "$program"
+            lay_profile "$profile" ''
+            line=$(env -u POP3_BENCH_USER -u POP3_BENCH_PASSWORD BREVIKON_SERVER=127.0.0.1:9 \
+                "$build/bench/window_start" "${command[0]}" "$settle_ms" "$timeout_s" \
+                "${command[@]:1}" 2>>"$log") || { note "start-up of $program failed" && return 1; }
+            keep "window-$program"
+        done
+        for server in dovecot flood; do
+            for ((k = 0; k < 2; k++)); do
+                program=${login_programs[(round + k) % 2]}
+                login_command "$program"
+                [ "$server" = dovecot ] && address=$dovecot_server || address=$flood_server
+                line=$(BREVIKON_SERVER=$address "$build/bench/ok_to_box" "${command[0]}" \
+                    "$box_title" "$timeout_s" "${command[@]:1}" 2>>"$log") ||
+                    { note "OK to box of $program against $server failed" && return 1; }
+                keep "okbox-$program-$server"
+            done
+        done
+        if [ "$round" -le "$silent_rounds" ]; then
+            for ((k = 0; k < 2; k++)); do
+                program=${login_programs[(round + k) % 2]}
+                login_command "$program"
+                line=$("$build/bench/silent_login" "${command[0]}" "$silent_after_ms" \
+                    "$silent_window_s" "$timeout_s" "${command[@]:1}" 2>>"$log") ||
+                    { note "the silent wait of $program failed" && return 1; }
+                keep "silent-$program"
+            done
+        fi
+    done
+    kill "$flood_pid"
+}
+
+if [ "${1:-}" = __desktop_rounds ]; then
     shift
-    window_rounds "$@"
+    build=$1 brevikon=$2 samples=$3 scratch=$4 rounds=$5 silent_rounds=$6 settle_ms=$7
+    dovecot_server=$8
+    flood_pid=''
+    trap 'if [ -n "$flood_pid" ]; then kill "$flood_pid" 2>/dev/null || true; fi' EXIT
+    desktop_rounds
     exit 0
 fi
 
 # --- options ------------------------------------------------------------------------------------
 
-build=$repo/build-bench build_programs=1 samples=''
-rounds=200 batch=10 ui_rounds=15 wait_s=20 settle_ms=500
+build=$repo/build-bench build_programs=1 samples='' brevikon=''
+rounds=3 silent_rounds='' exchanges=200 batch=10 wait_s=20 settle_ms=500
 python=${PYTHON:-python3}
 usage() {
-    sed -n '5,6s/^# \{0,1\}//p' "$0" >&2
+    sed -n '6,8s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 number() {
@@ -73,10 +192,12 @@ while [ $# -gt 0 ]; do
     [ $# -ge 2 ] || [ "$1" = --no-build ] || usage
     case $1 in
     --build-dir) build=$2 ;;
+    --brevikon) brevikon=$2 ;;
     --samples) samples=$2 ;;
     --rounds) number "$1" "$2" && rounds=$2 ;;
+    --silent-rounds) number "$1" "$2" && silent_rounds=$2 ;;
+    --exchanges) number "$1" "$2" && exchanges=$2 ;;
     --batch) number "$1" "$2" && batch=$2 ;;
-    --ui-rounds) number "$1" "$2" && ui_rounds=$2 ;;
     --wait) number "$1" "$2" && wait_s=$2 ;;
     --settle) number "$1" "$2" && settle_ms=$2 ;;
     --no-build) build_programs='' && shift && continue ;;
@@ -84,10 +205,14 @@ while [ $# -gt 0 ]; do
     esac
     shift 2
 done
+silent_rounds=${silent_rounds:-$rounds}
+[ "$silent_rounds" -le "$rounds" ] || silent_rounds=$rounds
 build=$(realpath -m -- "$build")
-for tool in dovecot "$python" Xvfb dbus-run-session gnome-keyring-daemon zenity cmake; do
+brevikon=$(realpath -m -- "${brevikon:-$build/brevikon}")
+for tool in dovecot "$python" Xvfb dbus-run-session gnome-keyring-daemon openbox xprop xdotool \
+    zenity yad cmake; do
     command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null ||
-        { echo "run-comparisons: $tool is not installed" >&2 && exit 1; }
+        { note "$tool is not installed (scripts/deps.sh bench)" && exit 1; }
 done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-bench.XXXXXX")
@@ -102,16 +227,18 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
-note() { printf 'run-comparisons: %s\n' "$*" >&2; }
 
 samples=${samples:-$scratch/samples}
 mkdir -p -- "$samples"
 samples=$(cd -- "$samples" && pwd -P)
-rm -f -- "$samples"/{wait,machine,exchange-*,window-*}.txt "$samples"/{window.log,table.md}
+rm -f -- "$samples"/{wait,machine,exchange-*,window-*,okbox-*,silent-*}.txt
+rm -f -- "$samples"/{desktop.log,table.md}
 
 # --- build --------------------------------------------------------------------------------------
 
-programs=(brevikon bench/silent_wait bench/pop3_exchange bench/window_start)
+programs=(bench/silent_wait bench/pop3_exchange bench/window_start bench/ok_to_box
+    bench/silent_login bench/flood_peer bench/floor/brevikon_floor bench/floor/brevikon_floor_same)
+[ "$brevikon" != "$build/brevikon" ] || programs+=(brevikon)
 if [ -n "$build_programs" ]; then
     note "building in $build"
     configure=(-DBREVIKON_BENCH=ON)
@@ -120,13 +247,15 @@ if [ -n "$build_programs" ]; then
         cmake --build "$build" -j"$(nproc)" --target "${programs[@]##*/}"; } \
         >"$scratch/build.log" 2>&1; then
         tail -n 30 "$scratch/build.log" >&2
+        note "the build failed; scripts/deps.sh bench installs what the benchmarks need"
         exit 1
     fi
 fi
-for program in "${programs[@]}"; do
-    [ -x "$build/$program" ] || { note "$build/$program is not built" && exit 1; }
+for program in "${programs[@]/#/$build/}" "$brevikon"; do
+    [ -x "$program" ] || { note "$program is not built" && exit 1; }
 done
 
+version() { dpkg-query -W -f '${Version}' "$1" 2>/dev/null || echo unknown; }
 {
     echo "date=$(date -u '+%Y-%m-%d')"
     echo "nproc=$(nproc)"
@@ -135,10 +264,18 @@ done
     echo "kernel=$(uname -r)"
     echo "dovecot=$(PATH=$PATH:/usr/sbin dovecot --version | cut -d' ' -f1)"
     echo "python=$("$python" -c 'import platform; print(platform.python_version())')"
-    echo "zenity=$(dpkg-query -W -f '${Version}' zenity 2>/dev/null || echo unknown)"
+    echo "zenity=$(version zenity)"
+    echo "yad=$(version yad)"
+    echo "openbox=$(version openbox)"
+    echo "wxwidgets=$(version libwxgtk3.2-1)"
     echo "build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")"
     echo "commit=$(git -C "$repo" describe --always --dirty 2>/dev/null || true)"
+    [ "$brevikon" = "$build/brevikon" ] || echo "brevikon=$brevikon"
     echo "wait_s=$wait_s"
+    echo "flood_lines=$flood_lines"
+    echo "silent_after_ms=$silent_after_ms"
+    echo "silent_window_s=$silent_window_s"
+    echo "settle_ms=$settle_ms"
 } >"$samples/machine.txt"
 
 # --- 1: the reply wait, in the background -------------------------------------------------------
@@ -164,25 +301,28 @@ exchange() { # client count
 }
 
 clients=(ours poplib raw)
-note "2: $rounds log-in exchanges each against Dovecot on port $port, in batches of $batch"
-for ((done_rounds = 0, b = 0; done_rounds < rounds; done_rounds += batch, b++)); do
-    count=$((rounds - done_rounds < batch ? rounds - done_rounds : batch))
+note "2: $exchanges log-in exchanges each against Dovecot on port $port, in batches of $batch"
+for ((done_rounds = 0, b = 0; done_rounds < exchanges; done_rounds += batch, b++)); do
+    count=$((exchanges - done_rounds < batch ? exchanges - done_rounds : batch))
     for ((k = 0; k < ${#clients[@]}; k++)); do
         client=${clients[(b + k) % ${#clients[@]}]}
         exchange "$client" "$count" >>"$samples/exchange-$client.txt"
     done
 done
-"$repo/scripts/pop3-sandbox.sh" stop "$scratch/dovecot"
 
-# --- 3: start-up and memory under Xvfb ----------------------------------------------------------
+# --- 3 to 5: the whole programs on one display ----------------------------------------------------
 
-note "3: start-up and memory, $ui_rounds rounds each, on a private X display"
-if ! "$repo/tests/support/desktop-session.sh" bash "$repo/bench/run-comparisons.sh" \
-    __window_rounds "$build" "$samples" "$ui_rounds" "$settle_ms" 2>>"$samples/window.log"; then
-    note "a start-up round failed:"
-    tail -n 20 "$samples/window.log" >&2
+note "3-5: $rounds rounds of start-ups and log-ins ($silent_rounds with the silent wait) on one display"
+# From a copy: bash reads a script as it goes, and the run takes minutes.
+cp -- "$repo/tests/support/desktop-session.sh" "$scratch/desktop-session.sh"
+if ! bash "$scratch/desktop-session.sh" bash "$repo/bench/run-comparisons.sh" \
+    __desktop_rounds "$build" "$brevikon" "$samples" "$scratch" "$rounds" "$silent_rounds" \
+    "$settle_ms" "127.0.0.1:$port" 3>&2 2>>"$samples/desktop.log"; then
+    note "a round failed:"
+    tail -n 20 "$samples/desktop.log" >&2
     exit 1
 fi
+"$repo/scripts/pop3-sandbox.sh" stop "$scratch/dovecot"
 
 note "waiting for the reply wait of step 1 to end"
 wait "$wait_pid" || { note "the reply wait failed: $(cat "$samples/wait.txt")" && exit 1; }
