@@ -8,7 +8,7 @@ demo=(dovecot-pop3d gnome-keyring)
 test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
       dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
       dpkg-dev file man-db lintian x11-utils xdotool libx11-dev)
-bench=(zenity libx11-dev)
+bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev)
 
 case "${1:-build}" in
 build) wanted=("${build[@]}") ;;
