@@ -155,7 +155,8 @@ def login_rows(path, machine):
                  % f"{int(machine['flood_lines']):,}",
                  "%.2f ms (%.2f–%.2f)" % (extra(*samples[:2]), mine_low, mine_high),
                  "%.2f ms (%.2f–%.2f)" % (extra(*samples[2:]), floor_low, floor_high),
-                 "%.1f (%.1f–%s)" % (ratio, low, "∞" if high == float("inf") else "%.1f" % high),
+                 "%s (%s–%s)" % tuple("∞" if value == float("inf") else "%.1f" % value
+                                      for value in (ratio, low, high)),
                  "≤ %.2f" % FLOOD_LIMIT, verdict(low, high, FLOOD_LIMIT)))
 
     silent = {name: read_pairs(path("silent-%s.txt" % name)) for name in ("brevikon", "floor")}
