@@ -38,6 +38,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # its symbols need. The architecture is left to CPack, which asks dpkg (dpkg --print-architecture)
 # on the machine that builds the package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# GTK draws the check box's mark from an SVG picture, which takes the SVG loader of GdkPixbuf: no
+# library links it, so dpkg-shlibdeps cannot find it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS librsvg2-common)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # The package's documentation: the copyright file, machine-readable, and the Debian changelog with

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <poll.h>
+#include <string_view>
 
 namespace {
 
 constexpr char kTimeoutText[] = "WaitFor: Timeout!";
+constexpr unsigned kLinesPerClockReading = 64;
 
 // Waits until `socket` is ready for `events`, or has failed, or the deadline has passed; true
 // when it is ready.
@@ -31,6 +33,12 @@ bool AwaitSocket(winsock::SOCKET socket, short events,
         if ((ready < 0 && errno != EINTR) || Clock::now() >= deadline)
             return false;
     }
+}
+
+// Whether `text` holds `marker`. For the short lines and marker of a reply a search for the
+// marker's first byte is much cheaper than memmem's set-up for every line.
+bool Contains(std::string_view text, std::string_view marker) {
+    return text.find(marker) != std::string_view::npos;
 }
 
 const char* FindCr(const char* bytes, std::size_t length) {
@@ -221,12 +229,12 @@ int CPop3Connection::SendLine(const char* text) {
 
 int CPop3Connection::WaitFor(const char* pattern, int seconds) {
     using Clock = std::chrono::steady_clock;
-    char line[kTextSize] = {};
     const char* marker = pattern ? pattern : "";
     const std::size_t markerLength = std::strlen(marker);
 
     SetNonBlocking();
     bool found = false;
+    unsigned linesSinceClock = 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(seconds, 0) * 1000LL);
     for (;;) {
         if (!HasCompleteLine() && !m_peerClosed && m_socket != winsock::INVALID_SOCKET) {
@@ -236,14 +244,23 @@ int CPop3Connection::WaitFor(const char* pattern, int seconds) {
             pollfd watched{m_socket, POLLIN, 0};
             ::poll(&watched, 1, static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
         }
-        const int length = ReadLine(line, sizeof line);
-        if (length > 0 && memmem(line, static_cast<std::size_t>(length), marker, markerLength)) {
+        // Each line is judged where it lies, cut as a line buffer of kTextSize bytes would cut it.
+        const char* line = nullptr;
+        const std::size_t length = TakeLine(line, kTextSize);
+        if (length > 0 &&
+            Contains(std::string_view(line, length), std::string_view(marker, markerLength))) {
             found = true;
             break;
         }
         // No more data can come, and none that is held makes a line.
-        if (m_peerClosed && !HasCompleteLine())
+        const bool lineHeld = HasCompleteLine();
+        if (m_peerClosed && !lineHeld)
             break;
+        // Reading the clock costs more than judging a short line: while lines are held it is
+        // read for every kLinesPerClockReading of them. A wait of 0 seconds still takes exactly
+        // one line.
+        if (seconds > 0 && lineHeld && ++linesSinceClock % kLinesPerClockReading != 0)
+            continue;
         if (Clock::now() >= deadline)
             break;
     }
@@ -256,8 +273,15 @@ int CPop3Connection::WaitFor(const char* pattern, int seconds) {
 int CPop3Connection::ReadLine(char* line, std::size_t size) {
     if (!line || size == 0)
         return 0;
-    line[0] = '\0';
+    const char* bytes = nullptr;
+    const std::size_t length = TakeLine(bytes, size);
+    if (length > 0)
+        std::memcpy(line, bytes, length);
+    line[length] = '\0';
+    return static_cast<int>(length);
+}
 
+std::size_t CPop3Connection::TakeLine(const char*& line, std::size_t size) {
     // Takes the bytes up to the CR at `cr`, the CR and the byte behind it (its LF, whatever it
     // is) out of the area; a byte behind it that has not arrived yet goes when it comes.
     const auto takeThroughCr = [this](std::size_t cr) {
@@ -288,16 +312,14 @@ int CPop3Connection::ReadLine(char* line, std::size_t size) {
 
     // A line, or a full area without a CR, which is taken as a line too long to hold.
     const std::size_t lineLength = cr ? static_cast<std::size_t>(cr - Held()) : m_recvLen;
-    const std::size_t copied = std::min(lineLength, size - 1);
-    std::memcpy(line, Held(), copied);
-    line[copied] = '\0';
+    line = Held();
     if (cr) {
         takeThroughCr(lineLength);
     } else {
         TakeFront(m_recvLen);
         m_skipToCr = true;
     }
-    return static_cast<int>(copied);
+    return std::min(lineLength, size - 1);
 }
 
 int CPop3Connection::Receive() {
@@ -363,12 +385,9 @@ bool CPop3Connection::HasCompleteLine() const {
 
 void CPop3Connection::TakeFront(std::size_t count) {
     count = std::min(count, m_recvLen);
+    // The bytes taken stay where they are until the next receive, for TakeLine's caller.
     m_recvStart += count;
     m_recvLen -= count;
-    if (m_recvLen == 0) {
-        m_recvStart = 0;
-        m_recvBuf[0] = '\0';
-    }
 }
 
 // Joins the parts into the error text, cut to what the text holds.

@@ -72,6 +72,11 @@ private:
     const char* Held() const { return m_recvBuf + m_recvStart; }
     // Takes `count` held bytes (at most all of them) off the front.
     void TakeFront(std::size_t count);
+    // Takes the next line as ReadLine does into a buffer of `size` bytes, but without a copy:
+    // `line` points at its first bytes in the receive area, valid until the next receive. Returns
+    // how many of them ReadLine would give (at most size - 1); 0 when no line was taken or the
+    // line is empty.
+    std::size_t TakeLine(const char*& line, std::size_t size);
     void SetError(const char* first, const char* second = "", const char* third = "");
 
     sockaddr_in m_addr;

@@ -3,7 +3,9 @@
 # are not installed yet. Usage: scripts/deps.sh build|demo|test|bench
 set -euo pipefail
 
-build=(cmake make g++ pkg-config libwxgtk3.2-dev libsecret-1-dev libsodium-dev)
+# librsvg2-common: GTK draws the check box's mark from an SVG picture; without the SVG loader
+# it warns and leaves the mark out.
+build=(cmake make g++ pkg-config libwxgtk3.2-dev libsecret-1-dev libsodium-dev librsvg2-common)
 demo=(dovecot-pop3d gnome-keyring)
 test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
       dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
