@@ -1,10 +1,12 @@
 #include "CDialog.h"
 
+#include "Accessibility.h"
 #include "CWinApp.h"
 #include "Cp1252.h"
 #include "MessageBox.h"
 #include "Messages.h"
 #include "Resources.h"
+#include "TemplateLayout.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -21,6 +23,8 @@ namespace {
 
 // Dialog units of one line of text; a label no higher than that holds one line.
 constexpr int kOneLine = 10;
+// Dialog units between two controls on a row, which a text growing to the right leaves free.
+constexpr int kSpacing = 4;
 
 long EditStyle(DWORD style) {
     long wxStyle = 0;
@@ -72,6 +76,13 @@ void DrawSunkenFrame(wxDialog& parent, wxWindow* picture) {
     });
 }
 
+// Whether a static text stays on one line: one line high in the template, or marked so.
+bool IsOneLine(wxDialog& parent, const ControlTemplate& c) {
+    const int lineHeight = parent.ConvertDialogToPixels(wxSize(0, kOneLine)).GetHeight();
+    const int height = parent.ConvertDialogToPixels(wxSize(0, c.cy)).GetHeight();
+    return height <= lineHeight || (c.style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP;
+}
+
 wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
     const wxPoint pos = parent.ConvertDialogToPixels(wxPoint(c.x, c.y));
     const wxSize size = parent.ConvertDialogToPixels(wxSize(c.cx, c.cy));
@@ -112,17 +123,53 @@ wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
     auto* label = new wxStaticText(&parent, id, wxString(), pos, size, align | wxST_NO_AUTORESIZE);
     // Control texts carry no mnemonics: an "&" is shown as it stands.
     label->SetLabelText(text);
-    // A label one line high keeps its text on that line: where the desktop's font is wider than
-    // the one the layout was made for, the label grows to the right instead of losing its end.
-    const int lineHeight = parent.ConvertDialogToPixels(wxSize(0, kOneLine)).GetHeight();
-    if (size.GetHeight() <= lineHeight || type == SS_LEFTNOWORDWRAP) {
-        const int needed = label->GetTextExtent(text).GetWidth() + 2;
-        if (needed > size.GetWidth())
-            label->SetSize(wxSize(needed, size.GetHeight()));
-    } else {
+    if (!IsOneLine(parent, c))
         label->Wrap(size.GetWidth());
-    }
     return label;
+}
+
+// The room a control's content needs in the font actually used, where the template may give too
+// little: a text's, wrapped where the template wraps it, and a picture's with its frame. Other
+// controls need no more than the template gives them.
+wxSize Needed(wxDialog& parent, const ControlTemplate& c, wxWindow* control) {
+    if (c.kind != ControlKind::Static)
+        return wxSize(0, 0);
+    if (auto* picture = dynamic_cast<wxStaticBitmap*>(control)) {
+        const int frame = (c.style & SS_SUNKEN) ? 4 : 0;
+        return picture->GetSize() + wxSize(frame, frame);
+    }
+    const wxSize room = control->GetSize();
+    const wxSize best = control->GetBestSize();
+    // A label one line high keeps its text on that line: where the desktop's font is wider than
+    // the one the layout was made for, it grows to the right instead of losing its end. A label
+    // of more lines keeps its width and takes as many lines as its text needs.
+    if (!IsOneLine(parent, c))
+        return wxSize(room.GetWidth(), best.GetHeight());
+    const int width = control->GetTextExtent(ToWx(c.text)).GetWidth() + 2;
+    return wxSize(std::max(room.GetWidth(), width), best.GetHeight());
+}
+
+// The window is a dialog; the template says which texts name or describe which fields, and what
+// the pictures show. Entries that point past the controls are left out.
+void TellAssistiveTechnologies(wxDialog& window, const DialogTemplate& t,
+                               const std::vector<wxWindow*>& controls) {
+    MarkAsDialog(window);
+    const auto at = [&controls](int index) {
+        return index >= 0 && static_cast<size_t>(index) < controls.size() ? controls[index]
+                                                                          : nullptr;
+    };
+    for (const AccessibleTemplate& a : t.accessibility) {
+        wxWindow* control = at(a.control);
+        wxWindow* field = at(a.field);
+        if (control == nullptr)
+            continue;
+        if (a.kind == Accessible::LabelFor && field)
+            LabelField(*control, *field);
+        else if (a.kind == Accessible::DescriptionFor && field)
+            DescribeField(*control, *field);
+        else if (a.kind == Accessible::Name && a.name)
+            NameControl(*control, ToWx(a.name));
+    }
 }
 
 } // namespace
@@ -143,9 +190,34 @@ wxWindow* CDialog::GetDlgItem(int id) const {
     return window ? window->FindWindow(id) : nullptr;
 }
 
+// The controls stand where the template puts them, unless their texts need more room in the
+// font actually used: then they grow, the others make way, and the window grows to hold them.
 void CDialog::BuildControls(wxDialog& window) {
-    for (const ControlTemplate& control : m_template.controls)
-        MakeControl(window, control);
+    std::vector<wxWindow*> made;
+    std::vector<PlacedRect> placed;
+    for (const ControlTemplate& c : m_template.controls) {
+        wxWindow* control = MakeControl(window, c);
+        made.push_back(control);
+        const wxRect rect(window.ConvertDialogToPixels(wxPoint(c.x, c.y)),
+                          window.ConvertDialogToPixels(wxSize(c.cx, c.cy)));
+        placed.push_back({rect, Needed(window, c, control), c.kind == ControlKind::GroupBox});
+    }
+    const int spacing = window.ConvertDialogToPixels(wxSize(kSpacing, 0)).GetWidth();
+    const Arrangement arranged = ArrangeControls(placed, window.GetClientSize(), spacing);
+    for (size_t i = 0; i < made.size(); ++i) {
+        const wxRect& r = arranged.rects[i];
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(made[i])) {
+            // A picture keeps its own size; only its place may change.
+            const ControlTemplate& c = m_template.controls[i];
+            const int frame = (c.style & SS_SUNKEN) ? 2 : 0;
+            picture->Move(r.GetPosition() + wxPoint(frame, frame));
+        } else if (r != made[i]->GetRect()) {
+            made[i]->SetSize(r);
+        }
+    }
+    if (arranged.client != window.GetClientSize())
+        window.SetClientSize(arranged.client);
+    TellAssistiveTechnologies(window, m_template, made);
 }
 
 void CDialog::BindCommands(wxDialog& window) {

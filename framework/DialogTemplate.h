@@ -52,6 +52,18 @@ struct ControlTemplate {
     int resource = 0; // bitmap resource of an SS_BITMAP static
 };
 
+// What assistive technologies (a screen reader) are told about a control beyond what the control
+// shows itself: which static text names a field or describes it, whatever the template order, or
+// the name of a picture.
+enum class Accessible { LabelFor, DescriptionFor, Name };
+
+struct AccessibleTemplate {
+    Accessible kind;
+    int control;                // index in the controls: the static text, or the named control
+    int field = -1;             // index of the field it names or describes
+    const char* name = nullptr; // Windows-1252, for Name
+};
+
 struct DialogTemplate {
     UINT id;
     const char* caption; // Windows-1252
@@ -59,4 +71,5 @@ struct DialogTemplate {
     DWORD style;
     DWORD exStyle;
     std::span<const ControlTemplate> controls;
+    std::span<const AccessibleTemplate> accessibility = {};
 };

@@ -1,9 +1,15 @@
 #include "MessageBox.h"
 
+#include "Accessibility.h"
 #include "AfxTypes.h"
 #include "Cp1252.h"
 
-#include <wx/msgdlg.h>
+#include <algorithm>
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 
 OwnerDisabler::OwnerDisabler(wxWindow* owner)
@@ -20,9 +26,59 @@ OwnerDisabler::~OwnerDisabler() {
         m_focus->SetFocus();
 }
 
+namespace {
+
+// Title bars hold the title and up to three buttons and an icon, each about a line high, on
+// either side of a centred title: room for eight lines of the title font besides the text, and a
+// tenth more for the window manager's own font.
+constexpr int kTitleDecorationLines = 8;
+
+} // namespace
+
+int CaptionWidth(const wxWindow& window, const wxString& caption) {
+    const wxFont title = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+    int width = 0, height = 0;
+    window.GetTextExtent(caption.empty() ? wxString(" ") : caption, &width, &height, nullptr,
+                         nullptr, &title);
+    return width + width / 10 + kTitleDecorationLines * height;
+}
+
+MessageBoxWindow::MessageBoxWindow(wxWindow* owner, const wxString& body, const wxString& caption)
+    : wxDialog(owner, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_body(body), m_caption(caption) {
+    const int display = owner ? wxDisplay::GetFromWindow(owner) : wxNOT_FOUND;
+    const wxRect screen =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const int margin = GetCharHeight();
+    auto* text = new wxStaticText(this, wxID_ANY, wxString());
+    text->SetLabelText(body);
+    // A long body wraps well inside the screen's width.
+    text->Wrap(screen.width * 3 / 4);
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(text, wxSizerFlags().Border(wxALL, margin));
+    column->Add(ok, wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, margin));
+    SetSizerAndFit(column);
+    SetEscapeId(wxID_OK);
+    MarkAsAlert(*this);
+    // Sized by its client area: the window manager's frame comes on top of it, and has room on
+    // the screen beside it.
+    const wxSize fitted = GetClientSize();
+    const int widest = screen.width - 2 * margin;
+    const int width = std::max(fitted.GetWidth(), std::min(widest, CaptionWidth(*this, caption)));
+    SetClientSize(wxSize(width, fitted.GetHeight()));
+    if (owner)
+        CentreOnParent();
+    else
+        CentreOnScreen();
+    ok->SetFocus();
+}
+
 int ShowMessageBox(wxWindow* owner, const char* text, const char* caption) {
-    wxMessageDialog box(owner, ToWx(text), ToWx(caption), wxOK | wxICON_NONE | wxCENTRE);
     OwnerDisabler disabled(owner);
+    MessageBoxWindow box(owner, ToWx(text), ToWx(caption));
     box.ShowModal();
     return IDOK;
 }

@@ -5,11 +5,13 @@ set -euo pipefail
 
 # librsvg2-common: GTK draws the check box's mark from an SVG picture; without the SVG loader
 # it warns and leaves the mark out.
-build=(cmake make g++ pkg-config libwxgtk3.2-dev libsecret-1-dev libsodium-dev librsvg2-common)
+build=(cmake make g++ pkg-config libwxgtk3.2-dev libgtk-3-dev libsecret-1-dev libsodium-dev
+       librsvg2-common)
 demo=(dovecot-pop3d gnome-keyring)
 test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
       dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
-      dpkg-dev file man-db lintian x11-utils xdotool libx11-dev)
+      dpkg-dev file man-db lintian x11-utils xdotool libx11-dev openbox weston at-spi2-core
+      gir1.2-atspi-2.0 python3-gi)
 bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev)
 
 case "${1:-build}" in

@@ -2,9 +2,27 @@
 #include "CLoginDlg.h"
 #include "ResourceIds.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+// The controls' places in the template.
+enum : int {
+    kOK,
+    kCancel,
+    kEmail,
+    kEmailHint,
+    kPassword,
+    kPasswordLabel,
+    kFieldsGroup,
+    kSavePassword,
+    kLogo,
+    kIntro,
+    kEmailLabel,
+    kControlCount
+};
 
 constexpr ControlTemplate kControls[] = {
     {ControlKind::PushButton, IDOK, "OK", 214, 136, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
@@ -29,6 +47,15 @@ constexpr ControlTemplate kControls[] = {
      27, 66, 218, 20, kChild | SS_CENTER | WS_GROUP},
     {ControlKind::Static, -1, "Ihre E-Mail-Adresse", 34, 95, 133, 8, kChild | SS_LEFT | WS_GROUP},
 };
+static_assert(std::size(kControls) == kControlCount);
+
+// The labels stand after the fields in the template: which one names which field is said here.
+constexpr AccessibleTemplate kAccessibility[] = {
+    {Accessible::LabelFor, kEmailLabel, kEmail},
+    {Accessible::DescriptionFor, kEmailHint, kEmail},
+    {Accessible::LabelFor, kPasswordLabel, kPassword},
+    {Accessible::Name, kLogo, -1, "VELDRA"},
+};
 
 } // namespace
 
@@ -40,4 +67,5 @@ const DialogTemplate kLoginDialogTemplate = {
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
     WS_EX_APPWINDOW,
     kControls,
+    kAccessibility,
 };

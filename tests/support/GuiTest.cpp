@@ -1,17 +1,18 @@
 #include "GuiTest.h"
 
+#include "framework/MessageBox.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
-#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
 int ModalRecorder::Enter(wxDialog* dialog) {
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+    if (auto* box = dynamic_cast<MessageBoxWindow*>(dialog)) {
         ShownBox shown;
-        shown.body = box->GetMessage();
-        shown.caption = box->GetCaption();
+        shown.body = box->Body();
+        shown.caption = box->Caption();
         wxWindow* owner = box->GetParent();
         shown.hasOwner = owner != nullptr;
         shown.ownerDisabled = owner && !owner->IsEnabled();
@@ -19,6 +20,11 @@ int ModalRecorder::Enter(wxDialog* dialog) {
         boxes.push_back(shown);
         if (onBox)
             onBox(shown);
+        if (onShownBox) {
+            auto actions = onShownBox;
+            wxTheApp->CallAfter([actions, dialog] { actions(*dialog); });
+            return wxID_NONE;
+        }
         return wxID_OK;
     }
     ++dialogsShown;

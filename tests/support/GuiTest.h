@@ -26,10 +26,14 @@ public:
     ModalRecorder() { Register(); }
     ~ModalRecorder() override { Unregister(); }
 
-    // Message boxes shown so far, in order. They are answered with OK without being shown.
+    // Message boxes shown so far, in order. They are answered with OK without being shown,
+    // unless onShownBox is set.
     std::vector<ShownBox> boxes;
     // Runs at the moment a message box is shown, while its owner waits for it.
     std::function<void(const ShownBox&)> onBox;
+    // When set, message boxes really come up on the display, and this runs once one is up, in its
+    // modal loop; it closes the box.
+    std::function<void(wxDialog&)> onShownBox;
     // How many of the program's own dialogs were run modally.
     int dialogsShown = 0;
     // Runs once a dialog of the program's own is up, in its modal loop.

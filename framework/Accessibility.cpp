@@ -1,0 +1,56 @@
+#include "Accessibility.h"
+
+#include <gtk/gtk.h>
+#include <wx/stattext.h>
+
+namespace {
+
+AtkObject* AccessibleOf(wxWindow& window) {
+    auto* widget = static_cast<GtkWidget*>(window.GetHandle());
+    return widget ? gtk_widget_get_accessible(widget) : nullptr;
+}
+
+// A label's text as the user reads it.
+wxString TextOf(wxWindow& label) {
+    if (auto* text = dynamic_cast<wxStaticText*>(&label))
+        return text->GetLabelText();
+    return label.GetLabel();
+}
+
+void Relate(wxWindow& label, wxWindow& field, AtkRelationType forward, AtkRelationType back) {
+    AtkObject* from = AccessibleOf(label);
+    AtkObject* to = AccessibleOf(field);
+    if (!from || !to)
+        return;
+    atk_object_add_relationship(from, forward, to);
+    atk_object_add_relationship(to, back, from);
+}
+
+} // namespace
+
+void MarkAsDialog(wxWindow& window) {
+    if (AtkObject* object = AccessibleOf(window))
+        atk_object_set_role(object, ATK_ROLE_DIALOG);
+}
+
+void MarkAsAlert(wxWindow& window) {
+    if (AtkObject* object = AccessibleOf(window))
+        atk_object_set_role(object, ATK_ROLE_ALERT);
+}
+
+void LabelField(wxWindow& label, wxWindow& field) {
+    Relate(label, field, ATK_RELATION_LABEL_FOR, ATK_RELATION_LABELLED_BY);
+    if (AtkObject* object = AccessibleOf(field))
+        atk_object_set_name(object, TextOf(label).utf8_str());
+}
+
+void DescribeField(wxWindow& label, wxWindow& field) {
+    Relate(label, field, ATK_RELATION_DESCRIPTION_FOR, ATK_RELATION_DESCRIBED_BY);
+    if (AtkObject* object = AccessibleOf(field))
+        atk_object_set_description(object, TextOf(label).utf8_str());
+}
+
+void NameControl(wxWindow& control, const wxString& name) {
+    if (AtkObject* object = AccessibleOf(control))
+        atk_object_set_name(object, name.utf8_str());
+}

@@ -1,0 +1,86 @@
+// The dialogs' layout on the display: at the desktop's default font every control stands exactly
+// where the template puts it; at any text size and font every text has the room it needs and no
+// control overlaps another. ctest runs this program at several text sizes
+// (tests/ui/CMakeLists.txt).
+#include "DialogLayout.h"
+#include "dialog_fixture.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CLoginDlg.h"
+#include "ui/ResourceIds.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace {
+
+using Layout = ProgramDialog;
+
+struct Expected {
+    const char* kind;
+    int x, y, width, height;
+};
+
+// Today's geometry at the default font (DejaVu Sans 10 at 96 dpi: 8 x 17 px per character).
+const Expected kLoginGeometry[] = {
+    {"button", 428, 289, 100, 30}, {"button", 428, 323, 100, 30}, {"edit", 68, 242, 284, 26},
+    {"text", 70, 219, 242, 17},    {"edit", 68, 291, 284, 26},    {"text", 68, 274, 226, 17},
+    {"group", 42, 187, 348, 166},  {"check", 66, 323, 130, 21},   {"bitmap", 142, 17, 194, 79},
+    {"text", 54, 140, 436, 43},    {"text", 68, 202, 266, 17},
+};
+const wxSize kLoginClient(542, 368);
+const Expected kAboutGeometry[] = {
+    {"text", 44, 28, 238, 17},
+    {"button", 356, 15, 64, 30},
+};
+const wxSize kAboutClient(434, 117);
+
+std::string Geometry(wxDialog& window) {
+    std::string text = std::to_string(window.GetClientSize().x) + "x" +
+                       std::to_string(window.GetClientSize().y) + ":";
+    for (const PlacedControl& c : ControlsOf(window))
+        text += " " + c.kind + " " + std::to_string(c.rect.x) + "," + std::to_string(c.rect.y) +
+                " " + std::to_string(c.rect.width) + "x" + std::to_string(c.rect.height) + ";";
+    return text;
+}
+
+template <size_t N> std::string Geometry(const wxSize& client, const Expected (&controls)[N]) {
+    std::string text = std::to_string(client.x) + "x" + std::to_string(client.y) + ":";
+    for (const Expected& c : controls)
+        text += " " + std::string(c.kind) + " " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                " " + std::to_string(c.width) + "x" + std::to_string(c.height) + ";";
+    return text;
+}
+
+// Runs the dialog and returns what `look` saw once it was up.
+template <typename LookFn>
+void Look(ModalRecorder& recorder, CDialog& dialog, int closeId, LookFn look) {
+    RunDialog(recorder, dialog, [&](wxDialog& window) {
+        Pump(std::chrono::milliseconds(100));
+        look(window);
+        Click(window, closeId);
+    });
+}
+
+TEST_F(Layout, AtTheDefaultFontBothDialogsKeepTheirGeometry) {
+    CLoginDlg login;
+    std::string loginGeometry, aboutGeometry;
+    Look(recorder, login, IDCANCEL, [&](wxDialog& window) { loginGeometry = Geometry(window); });
+    EXPECT_EQ(loginGeometry, Geometry(kLoginClient, kLoginGeometry));
+    CAboutDlg about;
+    Look(recorder, about, IDOK, [&](wxDialog& window) { aboutGeometry = Geometry(window); });
+    EXPECT_EQ(aboutGeometry, Geometry(kAboutClient, kAboutGeometry));
+}
+
+TEST_F(Layout, EveryTextHasTheRoomItNeedsAndNoControlOverlapsAnother) {
+    CLoginDlg login;
+    login.m_email = "kunde@veldra.example";
+    std::vector<std::string> loginProblems, aboutProblems;
+    Look(recorder, login, IDCANCEL,
+         [&](wxDialog& window) { loginProblems = LayoutProblems(window); });
+    EXPECT_EQ(loginProblems, std::vector<std::string>());
+    CAboutDlg about;
+    Look(recorder, about, IDOK, [&](wxDialog& window) { aboutProblems = LayoutProblems(window); });
+    EXPECT_EQ(aboutProblems, std::vector<std::string>());
+}
+
+} // namespace
