@@ -17,12 +17,12 @@ namespace {
 
 using Accessibility = ProgramDialog;
 
-struct Accessible {
+struct AtspiObject {
     std::string role, name, description, labelledBy, describedBy;
 };
 
 // The reader's account of the window titled `title`, read while the dialog stays responsive.
-std::vector<Accessible> ReadTree(const std::string& title) {
+std::vector<AtspiObject> ReadTree(const std::string& title) {
     std::atomic<bool> done{false};
     std::string output;
     std::thread reader([&] {
@@ -40,7 +40,7 @@ std::vector<Accessible> ReadTree(const std::string& title) {
     while (!done)
         Pump(std::chrono::milliseconds(20));
     reader.join();
-    std::vector<Accessible> tree;
+    std::vector<AtspiObject> tree;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> fields;
@@ -53,17 +53,17 @@ std::vector<Accessible> ReadTree(const std::string& title) {
     return tree;
 }
 
-std::string Describe(const std::vector<Accessible>& tree) {
+std::string Describe(const std::vector<AtspiObject>& tree) {
     std::string text;
-    for (const Accessible& a : tree)
+    for (const AtspiObject& a : tree)
         text += a.role + " \"" + a.name + "\" (" + a.description + ") labelled by [" +
                 a.labelledBy + "] described by [" + a.describedBy + "]\n";
     return text;
 }
 
 // The first object of that role, or an empty one.
-Accessible WithRole(const std::vector<Accessible>& tree, const std::string& role) {
-    for (const Accessible& a : tree)
+AtspiObject WithRole(const std::vector<AtspiObject>& tree, const std::string& role) {
+    for (const AtspiObject& a : tree)
         if (a.role == role)
             return a;
     return {};
@@ -71,7 +71,7 @@ Accessible WithRole(const std::vector<Accessible>& tree, const std::string& role
 
 TEST_F(Accessibility, TheFieldsAreNamedByTheirLabelsAndTheWindowIsADialog) {
     CLoginDlg dialog;
-    std::vector<Accessible> tree;
+    std::vector<AtspiObject> tree;
     RunDialog(recorder, dialog, [&](wxDialog& window) {
         tree = ReadTree("VELDRA Brevikon");
         Click(window, IDCANCEL);
@@ -81,13 +81,13 @@ TEST_F(Accessibility, TheFieldsAreNamedByTheirLabelsAndTheWindowIsADialog) {
     EXPECT_EQ(tree[0].role, "dialog");
     EXPECT_EQ(tree[0].name, "VELDRA Brevikon");
 
-    const Accessible address = WithRole(tree, "text");
+    const AtspiObject address = WithRole(tree, "text");
     EXPECT_EQ(address.name, "Ihre E-Mail-Adresse");
     EXPECT_EQ(address.labelledBy, "Ihre E-Mail-Adresse");
     EXPECT_EQ(address.description, "(z.B.: kunde@veldra.example)");
     EXPECT_EQ(address.describedBy, "(z.B.: kunde@veldra.example)");
 
-    const Accessible password = WithRole(tree, "password text");
+    const AtspiObject password = WithRole(tree, "password text");
     EXPECT_EQ(password.name, "Kennwort für diese E-Mail-Adresse");
     EXPECT_EQ(password.labelledBy, "Kennwort für diese E-Mail-Adresse");
     EXPECT_EQ(password.describedBy, "");
@@ -98,7 +98,7 @@ TEST_F(Accessibility, TheFieldsAreNamedByTheirLabelsAndTheWindowIsADialog) {
 
 TEST_F(Accessibility, AMessageBoxIsAnAlertThatReadsItsBody) {
     CLoginDlg dialog;
-    std::vector<Accessible> tree;
+    std::vector<AtspiObject> tree;
     recorder.onShownBox = [&](wxDialog& box) {
         tree = ReadTree("Konnte keine Verbindung zum POP3-Server aufbauen!");
         box.EndModal(wxID_OK);
@@ -112,6 +112,34 @@ TEST_F(Accessibility, AMessageBoxIsAnAlertThatReadsItsBody) {
     SCOPED_TRACE(Describe(tree));
     EXPECT_EQ(tree[0].role, "alert");
     EXPECT_EQ(WithRole(tree, "label").name, "Netzwerkfehler");
+    EXPECT_EQ(WithRole(tree, "push button").name, "OK");
+}
+
+// A table that points past the template's controls, or names nothing, is left out where it
+// does: the dialog opens all the same, with what the good entries say.
+TEST_F(Accessibility, EntriesThatPointPastTheControlsAreLeftOut) {
+    constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+    static constexpr ControlTemplate kControls[] = {
+        {ControlKind::Edit, 1000, "", 10, 20, 100, 12, kChild | WS_TABSTOP},
+        {ControlKind::Static, -1, "Name", 10, 8, 100, 8, kChild},
+        {ControlKind::PushButton, IDOK, "OK", 120, 20, 50, 14, kChild | WS_TABSTOP},
+    };
+    static constexpr AccessibleTemplate kTable[] = {
+        {Accessible::LabelFor, 1, 7},       {Accessible::LabelFor, -3, 0},
+        {Accessible::DescriptionFor, 9, 0}, {Accessible::Name, 2, -1, nullptr},
+        {Accessible::LabelFor, 1, 0},
+    };
+    static constexpr DialogTemplate kTemplate = {1, "Probe",   180,   40, WS_POPUP | WS_CAPTION,
+                                                 0, kControls, kTable};
+    CDialog dialog(kTemplate);
+    std::vector<AtspiObject> tree;
+    const INT_PTR result = RunDialog(recorder, dialog, [&](wxDialog& window) {
+        tree = ReadTree("Probe");
+        window.Close();
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    SCOPED_TRACE(Describe(tree));
+    EXPECT_EQ(WithRole(tree, "text").name, "Name");
     EXPECT_EQ(WithRole(tree, "push button").name, "OK");
 }
 

@@ -59,12 +59,15 @@ int TitleTextWidth(wxWindow& window, const wxString& caption) {
     return width;
 }
 
-TEST_F(MessageBoxes, TheCaptionShowsWholeInTheTitleBarUpToTheScreensWidth) {
+TEST_F(MessageBoxes, TheCaptionShowsWholeInTheTitleBarAndTheBoxStaysOnTheScreen) {
     struct Case {
         const char* body;
         const char* caption; // Windows-1252
     };
     const std::string longCaption(300, 'W');
+    std::string longBody;
+    for (int i = 0; i < 200; ++i)
+        longBody += "Netzwerkfehler ";
     const Case cases[] = {
         {"Netzwerkfehler", "Konnte keine Verbindung zum POP3-Server aufbauen!"},
         {"Netzwerkfehler", "Fehler bei der Komunikation mit dem POP3-Server."},
@@ -72,17 +75,20 @@ TEST_F(MessageBoxes, TheCaptionShowsWholeInTheTitleBarUpToTheScreensWidth) {
                                           "berpr\xFC"
                                           "fen sie Usernamen und Password!"},
         {"Netzwerkfehler", longCaption.c_str()},
+        {longBody.c_str(), ""},
     };
     const int screen = wxDisplay(0u).GetGeometry().width;
+    const int screenHeight = wxDisplay(0u).GetGeometry().height;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         CLoginDlg dialog;
-        int frameWidth = 0, needed = 0, titleHeight = 0;
+        int frameWidth = 0, frameHeight = 0, needed = 0, titleHeight = 0;
         std::vector<std::string> contents;
         bool closedByEnter = false;
         recorder.onShownBox = [&](wxDialog& box) {
             const Frame frame = AwaitFrame(box);
             frameWidth = frame.outer.width;
+            frameHeight = frame.outer.height;
             titleHeight = frame.titleHeight;
             needed = TitleTextWidth(box, box.GetTitle()) + kTitleButtons * frame.titleHeight +
                      (kTitleButtons + 2) * kTitlePadding;
@@ -90,7 +96,10 @@ TEST_F(MessageBoxes, TheCaptionShowsWholeInTheTitleBarUpToTheScreensWidth) {
                 const char* kind = dynamic_cast<wxButton*>(child)       ? "button "
                                    : dynamic_cast<wxStaticText*>(child) ? "text "
                                                                         : "other ";
-                contents.push_back(kind + std::string(child->GetLabel().utf8_str()));
+                // A long body wraps: its lines joined again read as the body.
+                wxString label = child->GetLabel();
+                label.Replace("\n", " ");
+                contents.push_back(kind + std::string(label.utf8_str()));
             }
             wxUIActionSimulator().Char(WXK_RETURN);
             Pump(std::chrono::milliseconds(100));
@@ -108,6 +117,7 @@ TEST_F(MessageBoxes, TheCaptionShowsWholeInTheTitleBarUpToTheScreensWidth) {
         EXPECT_GE(frameWidth, std::min(screen * 95 / 100, needed))
             << "the title needs " << needed << " px";
         EXPECT_LE(frameWidth, screen);
+        EXPECT_LE(frameHeight, screenHeight);
         const std::vector<std::string> expected = {"text " + std::string(c.body), "button OK"};
         EXPECT_EQ(contents, expected);
         EXPECT_TRUE(closedByEnter);
