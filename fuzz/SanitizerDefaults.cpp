@@ -1,12 +1,14 @@
 // Built into every program of a sanitizer build (BREVIKON_SANITIZE=ON): the leak checker's
 // suppressions, so that they hold however a program is started (ctest, by hand, in CI).
 //
-// Only a library outside the program is named. fontconfig, which the toolkit loads for the first
+// Only libraries outside the program are named. fontconfig, which the toolkit loads for the first
 // window, keeps its font configuration until the process ends and loses track of a part of it;
-// those blocks are none of the program's. Any leak whose allocation does not pass through
-// fontconfig is still reported.
+// those blocks are none of the program's. wxWidgets' GTK start copies the command line it hands
+// to GTK and does not free the copies when the program ends before its first window (a refused
+// argument). Any leak whose allocation does not pass through these two is still reported.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:wxApp::Initialize\n";
 }
 
 // The table of suppressed blocks would follow every GUI test's output; a real leak still shows.

@@ -2,9 +2,11 @@
 # Runs lintian, with its informational tags, on the package that build-deb.sh left in <out dir>,
 # and fails on any error and on any tag saying the program lacks the distribution's hardening.
 # Warnings and the rest are shown, not judged. Without lintian the test is skipped (exit 77).
-# Usage: check-lintian.sh <out dir>
+# A build that does not fortify (no optimisation, or the sanitizers) may lack the checked
+# functions, and only those.
+# Usage: check-lintian.sh <out dir> [fortified|unfortified]
 set -euo pipefail
-out=$1
+out=$1 fortify=${2:-fortified}
 
 if ! command -v lintian >/dev/null; then
     echo "SKIP: lintian is not installed (scripts/deps.sh test installs it)"
@@ -26,7 +28,9 @@ if grep -E '^E: ' <<<"$report" >/dev/null; then
     echo "FAIL: lintian reports errors" >&2
     status=1
 fi
-if grep -E '^[A-Z]: [^ ]+: hardening-no-' <<<"$report" >/dev/null; then
+missing=$(grep -E '^[A-Z]: [^ ]+: hardening-no-' <<<"$report" || true)
+[ "$fortify" = fortified ] || missing=$(grep -v 'hardening-no-fortify-functions' <<<"$missing" || true)
+if [ -n "$missing" ]; then
     echo "FAIL: lintian finds the program without the distribution's hardening" >&2
     status=1
 fi
