@@ -8,13 +8,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-namespace {
-
 const char* KindOf(wxWindow* w) {
     if (dynamic_cast<wxButton*>(w))
         return "button";
     if (dynamic_cast<wxTextCtrl*>(w))
-        return "edit";
+        return w->HasFlag(wxTE_PASSWORD) ? "password" : "edit";
     if (dynamic_cast<wxCheckBox*>(w))
         return "check";
     if (dynamic_cast<wxStaticBox*>(w))
@@ -25,6 +23,8 @@ const char* KindOf(wxWindow* w) {
         return "text";
     return "?";
 }
+
+namespace {
 
 std::string Describe(const PlacedControl& c) {
     return c.kind + " \"" + c.label + "\" at " + std::to_string(c.rect.x) + "," +
@@ -86,7 +86,7 @@ std::string Shortfall(wxWindow* window, const std::string& kind) {
             return {};
         return "its text takes " + Rect(text) + " and it has " + Rect(room);
     }
-    if (kind == "edit") {
+    if (kind == "edit" || kind == "password") {
         GdkRectangle area;
         gtk_entry_get_text_area(GTK_ENTRY(widget), &area);
         int width = 0, height = 0;

@@ -8,10 +8,14 @@
 #include <wx/gdicmn.h>
 
 struct PlacedControl {
-    std::string kind;  // "button", "edit", "text", "group", "check", "bitmap"
+    std::string kind;  // KindOf's word
     std::string label; // UTF-8
     wxRect rect;       // in the dialog's client area
 };
+
+// What kind of control `window` is: "button", "edit", "password", "text", "group", "check",
+// "bitmap", or "?".
+const char* KindOf(wxWindow* window);
 
 // The dialog's controls in template order.
 std::vector<PlacedControl> ControlsOf(wxDialog& dialog);

@@ -22,9 +22,9 @@ struct Expected {
 
 // Today's geometry at the default font (DejaVu Sans 10 at 96 dpi: 8 x 17 px per character).
 const Expected kLoginGeometry[] = {
-    {"button", 428, 289, 100, 30}, {"button", 428, 323, 100, 30}, {"edit", 68, 242, 284, 26},
-    {"text", 70, 219, 242, 17},    {"edit", 68, 291, 284, 26},    {"text", 68, 274, 226, 17},
-    {"group", 42, 187, 348, 166},  {"check", 66, 323, 130, 21},   {"bitmap", 142, 17, 194, 79},
+    {"button", 428, 289, 100, 30}, {"button", 428, 323, 100, 30},  {"edit", 68, 242, 284, 26},
+    {"text", 70, 219, 242, 17},    {"password", 68, 291, 284, 26}, {"text", 68, 274, 226, 17},
+    {"group", 42, 187, 348, 166},  {"check", 66, 323, 130, 21},    {"bitmap", 142, 17, 194, 79},
     {"text", 54, 140, 436, 43},    {"text", 68, 202, 266, 17},
 };
 const wxSize kLoginClient(542, 368);

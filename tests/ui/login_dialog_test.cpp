@@ -1,4 +1,5 @@
 // The log-in dialog on a real display: its controls, data exchange, system menu and About box.
+#include "DialogLayout.h"
 #include "dialog_fixture.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
@@ -20,22 +21,6 @@
 namespace {
 
 using LoginDialog = ProgramDialog;
-
-const char* KindOf(wxWindow* w) {
-    if (dynamic_cast<wxButton*>(w))
-        return "button";
-    if (dynamic_cast<wxTextCtrl*>(w))
-        return w->HasFlag(wxTE_PASSWORD) ? "password" : "edit";
-    if (dynamic_cast<wxCheckBox*>(w))
-        return "check";
-    if (dynamic_cast<wxStaticBox*>(w))
-        return "group";
-    if (dynamic_cast<wxStaticBitmap*>(w))
-        return "bitmap";
-    if (dynamic_cast<wxStaticText*>(w))
-        return "text";
-    return "?";
-}
 
 TEST_F(LoginDialog, ControlsStandInTemplateOrderWithOKAsDefaultAndFirstFocus) {
     CLoginDlg dialog;
