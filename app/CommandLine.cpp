@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "framework/CWinApp.h"
 #include "ui/VersionInfo.h"
 
 #include <algorithm>
@@ -9,13 +10,6 @@ namespace {
 
 constexpr std::string_view kProgram = "brevikon";
 constexpr size_t kShownCharacters = 64;
-
-// GTK's options that take a value (the last four only in GTK's debugging builds). GTK gives up on
-// its whole command line, and so on --display too, when one of them stands last without a value.
-constexpr std::string_view kToolkitOptionsWithValue[] = {
-    "--display",   "--name",      "--class",        "--gtk-module",
-    "--gdk-debug", "--gtk-debug", "--gdk-no-debug", "--gtk-no-debug",
-};
 
 // "brevikon: <what> '<argument>'[ <why>]; see 'brevikon --help'"
 CommandLine Refusal(std::string_view what, std::string_view argument, std::string_view why = {}) {
@@ -116,7 +110,9 @@ CommandLine ReadOptionsBeforeToolkit(std::span<const char* const> arguments) {
         return {};
     if (!arguments.empty()) {
         const std::string_view last = arguments.back();
-        for (std::string_view option : kToolkitOptionsWithValue) {
+        // GTK gives up on its whole command line, and so on --display too, when one of its
+        // options that take a value stands last without one.
+        for (std::string_view option : ToolkitValueOptions()) {
             if (last == option)
                 return Refusal("option", last, "needs a value");
         }

@@ -49,6 +49,41 @@ const char* ToolkitOption(int argc, char** argv, std::string_view name) {
     return nullptr;
 }
 
+// GTK's own options: those that take a value and those that stand alone.
+constexpr std::string_view kToolkitValueOptions[] = {
+    "--display",   "--name",      "--class",        "--gtk-module",
+    "--gdk-debug", "--gtk-debug", "--gdk-no-debug", "--gtk-no-debug",
+};
+constexpr std::string_view kToolkitFlagOptions[] = {"--g-fatal-warnings"};
+
+// The arguments after argv[0] without GTK's own options and their values, up to a "--", which
+// stays with all that follows it: what GTK would leave over where it could start.
+std::vector<const char*> WithoutToolkitOptions(int argc, char** argv) {
+    std::vector<const char*> leftover;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            leftover.insert(leftover.end(), argv + i, argv + argc);
+            break;
+        }
+        const auto is = [&](std::string_view option) { return argument == option; };
+        const auto isWithValue = [&](std::string_view option) {
+            return argument.size() > option.size() && argument.starts_with(option) &&
+                   argument[option.size()] == '=';
+        };
+        if (std::any_of(std::begin(kToolkitFlagOptions), std::end(kToolkitFlagOptions), is) ||
+            std::any_of(std::begin(kToolkitValueOptions), std::end(kToolkitValueOptions),
+                        isWithValue))
+            continue;
+        if (std::any_of(std::begin(kToolkitValueOptions), std::end(kToolkitValueOptions), is)) {
+            ++i; // its value
+            continue;
+        }
+        leftover.push_back(argv[i]);
+    }
+    return leftover;
+}
+
 bool HasDisplay(int argc, char** argv) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -143,8 +178,20 @@ CWinApp* AfxGetApp() {
     return g_app;
 }
 
+std::span<const std::string_view> ToolkitValueOptions() {
+    return kToolkitValueOptions;
+}
+
 int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
     if (!HasDisplay(argc, argv)) {
+        // Without a display GTK cannot start to take its own options: they are set aside here,
+        // so that an argument that nobody takes is still refused as such.
+        if (options.checkArguments) {
+            const std::vector<const char*> leftover = WithoutToolkitOptions(argc, argv);
+            const int status = options.checkArguments(leftover);
+            if (status >= 0)
+                return status;
+        }
         std::fprintf(stderr, "brevikon: no graphical display (neither DISPLAY nor "
                              "WAYLAND_DISPLAY is set); the tool needs a desktop session.\n");
         return 1;

@@ -5,6 +5,7 @@
 #include "AfxTypes.h"
 
 #include <span>
+#include <string_view>
 
 class CWnd;
 class wxEvtHandler;
@@ -35,6 +36,11 @@ public:
 };
 
 CWinApp* AfxGetApp();
+
+// GTK's own options that take a value ("--name=VALUE" or "--name VALUE"), which GTK takes from
+// the command line before the program sees it; the debugging ones exist only in GTK's debugging
+// builds.
+std::span<const std::string_view> ToolkitValueOptions();
 
 // What the program's main routine asks of AfxWinMain besides running the application object.
 struct WinMainOptions {

@@ -54,11 +54,25 @@ for word in --version --display BREVIKON_SERVER host:port XDG_CONFIG_HOME XDG_DA
     grep -qF -- "$word" "$scratch/help" || fail "--help does not say \"$word\""
 done
 if awk 'length > 80' "$scratch/help" | grep -q .; then fail "--help has lines over 80 columns"; fi
-# Without a display anything else ends at the missing display, before GTK could look at it.
+# Without a display GTK cannot take its own options: the program sets them aside itself. What
+# nobody takes is refused as with a display; GTK's own options end at the missing display.
 run "${no_display[@]}" "$program" --frob
-if [ "$rc" -ne 1 ] || [ "$(wc -l <"$err")" -ne 1 ] || ! grep -q "^brevikon: no graphical display" "$err"
+if [ "$rc" -ne 64 ] || [ "$(cat "$err")" != "brevikon: unknown option '--frob'; see 'brevikon --help'" ]
 then
     fail "--frob without a display: status $rc, $(cat "$err")"
+fi
+for args in "--g-fatal-warnings" "--name x --class=y" "--gtk-module=m --"; do
+    # shellcheck disable=SC2086 # the words of each case are separate arguments
+    run "${no_display[@]}" "$program" $args
+    if [ "$rc" -ne 1 ] || [ "$(wc -l <"$err")" -ne 1 ] ||
+        ! grep -q "^brevikon: no graphical display" "$err"; then
+        fail "$args without a display: status $rc, $(cat "$err")"
+    fi
+done
+run "${no_display[@]}" "$program" --name x stray
+if [ "$rc" -ne 64 ] || [ "$(cat "$err")" != "brevikon: unexpected argument 'stray'; see 'brevikon --help'" ]
+then
+    fail "an operand without a display: status $rc, $(cat "$err")"
 fi
 
 # What the program does not take: one line naming it, status 64, nothing opened.
