@@ -6,6 +6,8 @@
 // until it is ended: sends LINES lines "x" (each ended by CR LF) and then "+OK ready", then
 // answers every line the client sends with "+OK", and closes once it has answered QUIT or the
 // client has closed.
+#include "LoopbackListen.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -60,18 +62,13 @@ int main(int argc, char** argv) {
         flood += "x\r\n";
     flood += "+OK ready\r\n";
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener, 4) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    int port = 0;
+    const int listener = bench::ListenOnLoopback(4, port);
+    if (listener < 0) {
         std::perror("flood_peer: listener");
         return 1;
     }
-    std::printf("%d\n", ntohs(address.sin_port));
+    std::printf("%d\n", port);
     std::fflush(stdout);
     for (;;) {
         const int client = ::accept(listener, nullptr, nullptr);

@@ -16,6 +16,8 @@
 #include "DesktopWatch.h"
 #include "ProcessProbe.h"
 
+#include "LoopbackListen.h"
+
 #include <X11/keysym.h>
 #include <arpa/inet.h>
 #include <chrono>
@@ -29,26 +31,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
-// A listener on 127.0.0.1 with a port of the system's choice; -1 on failure.
-int Listen(int& port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::perror("silent_login: listener");
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     using namespace bench;
@@ -63,9 +46,11 @@ int main(int argc, char** argv) {
     const auto window = std::chrono::seconds(std::atoi(argv[3]));
     const auto timeout = std::chrono::seconds(std::atoi(argv[4]));
     int port = 0;
-    const int listener = Listen(port);
-    if (listener < 0)
+    const int listener = bench::ListenOnLoopback(1, port);
+    if (listener < 0) {
+        std::perror("silent_login: listener");
         return 1;
+    }
     ::setenv("BREVIKON_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
     DesktopWatch desktop;
     if (!desktop.IsOpen()) {

@@ -8,6 +8,8 @@
 // during the wait (getrusage), and the context switches it made (each is a wake-up).
 #include "pop3/CPop3Connection.h"
 
+#include "LoopbackListen.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -27,31 +29,16 @@ double CpuSeconds(const rusage& usage) {
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
-// A listener on 127.0.0.1 with a port of the system's choice; -1 on failure.
-int Listen(int& port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::perror("silent_wait: listener");
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
     int port = 0;
-    const int listener = Listen(port);
-    if (listener < 0)
+    const int listener = bench::ListenOnLoopback(1, port);
+    if (listener < 0) {
+        std::perror("silent_wait: listener");
         return 1;
+    }
     CPop3Connection connection;
     if (connection.Connect("127.0.0.1", port) != CPop3Connection::kConnected) {
         std::fprintf(stderr, "silent_wait: %s\n", connection.ErrorText());
