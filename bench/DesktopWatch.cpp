@@ -135,6 +135,20 @@ bool DesktopWatch::AwaitWindow(const std::string& title, pid_t pid, Clock::time_
     return false;
 }
 
+pid_t DesktopWatch::StartFocused(char** argv, const std::string& title, Clock::duration timeout) {
+    const pid_t pid = Spawn(argv);
+    if (pid < 0)
+        return -1;
+    Clock::time_point shown;
+    Window window = None;
+    if (!AwaitWindow(title, pid, Clock::now() + timeout, shown, window) ||
+        !AwaitFocus(window, Clock::now() + timeout)) {
+        End(pid);
+        return -1;
+    }
+    return pid;
+}
+
 bool DesktopWatch::AwaitFocus(Window client, Clock::time_point until) {
     while (Clock::now() < until) {
         Window focus = None;

@@ -32,6 +32,10 @@ public:
 
     // Waits until the keyboard focus is in `client` (or one of its windows).
     bool AwaitFocus(Window client, Clock::time_point until);
+    // Starts the program of `argv` and waits until its window titled `title` has come and has
+    // the keyboard focus. Its pid; -1, with the program ended, when that did not happen within
+    // `timeout`.
+    pid_t StartFocused(char** argv, const std::string& title, Clock::duration timeout);
 
     // Presses and releases the key of `keysym` (XTest), and sends it off at once.
     void PressKey(unsigned long keysym);

@@ -45,16 +45,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const pid_t pid = Spawn(argv + 4);
+    const pid_t pid = desktop.StartFocused(argv + 4, title, timeout);
     if (pid < 0)
         return 1;
-    Clock::time_point shown;
-    Window dialog = None;
-    if (!desktop.AwaitWindow(title, pid, Clock::now() + timeout, shown, dialog) ||
-        !desktop.AwaitFocus(dialog, Clock::now() + timeout)) {
-        End(pid);
-        return 1;
-    }
     if (prepare && std::system(prepare) != 0) {
         std::fprintf(stderr, "ok_to_box: the preparation failed\n");
         End(pid);
@@ -69,6 +62,7 @@ int main(int argc, char** argv) {
     desktop.PressKey(XK_Return);
     double cpuAtMap = -1;
     double statAtMap = -1;
+    Clock::time_point shown;
     Window box = None;
     std::string other;
     const bool boxCame =

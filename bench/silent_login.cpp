@@ -58,16 +58,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const pid_t pid = Spawn(argv + 5);
+    const pid_t pid = desktop.StartFocused(argv + 5, title, timeout);
     if (pid < 0)
         return 1;
-    Clock::time_point shown;
-    Window dialog = None;
-    if (!desktop.AwaitWindow(title, pid, Clock::now() + timeout, shown, dialog) ||
-        !desktop.AwaitFocus(dialog, Clock::now() + timeout)) {
-        End(pid);
-        return 1;
-    }
     if (!AwaitIdle(pid, milliseconds(150), milliseconds(3000)))
         std::fprintf(stderr, "silent_login: the program did not come to rest; measured anyway\n");
     const double cpuAtKey = CpuMs(pid);
