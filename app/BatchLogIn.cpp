@@ -95,7 +95,9 @@ int RunBatchLogIn(CLoginApp& app) {
     const bool read = app.ReadSettings(saveFlag, email, password);
     struct stat st;
     int status;
-    if (!read && stat(path.c_str(), &st) != 0) {
+    if (app.m_settingsTroubleSaid) {
+        status = batch_status::kNothingStored; // ReadSettings has said what stands in the way
+    } else if (!read && stat(path.c_str(), &st) != 0) {
         status = NothingStored("no settings file " + path);
     } else if (!read) {
         status = NothingStored(path + " holds no address");

@@ -27,6 +27,9 @@ public:
     // The directory that holds the settings file, ending in its separator; empty for the
     // current directory.
     CString m_settingsDir;
+    // Whether the last ReadSettings left out what the user can mend (a file that is not taken,
+    // say) and said so on standard error.
+    bool m_settingsTroubleSaid = false;
 
 private:
     // Whether writing may create m_settingsDir (the per-user configuration directory only).

@@ -1,5 +1,6 @@
 // CLoginApp's settings members: where pop3mail.ini lives, and reading and writing it with the
-// keys of the current user. A save that fails says so in one line on standard error.
+// keys of the current user. A file that is not used, and a save that fails, say so in one line
+// on standard error.
 #include "CLoginApp.h"
 
 #include "settings/KeyStore.h"
@@ -18,8 +19,13 @@ void CLoginApp::FindSettingsDir() {
 }
 
 BOOL CLoginApp::ReadSettings(int& saveFlag, char* email, char* password) {
-    return ReadSettingsFile(m_settingsDir.Bytes(), saveFlag, email, password,
-                            KeyStore::ForCurrentUser());
+    std::string trouble;
+    const BOOL read = ReadSettingsFile(m_settingsDir.Bytes(), saveFlag, email, password,
+                                       KeyStore::ForCurrentUser(), &trouble);
+    m_settingsTroubleSaid = !trouble.empty();
+    if (m_settingsTroubleSaid)
+        std::fprintf(stderr, "brevikon: %s\n", trouble.c_str());
+    return read;
 }
 
 BOOL CLoginApp::WriteSettings(int saveFlag, const char* email, const char* password) {

@@ -17,15 +17,26 @@
 namespace {
 
 // Opens `path` for reading when it is a regular file of the user's own that neither group nor
-// others may write; -1 otherwise. A FIFO or device in the file's place neither blocks the reader
-// nor is read.
-int OpenOwnRegularFile(const std::string& path) {
+// others may write; -1 otherwise, with the reason in `refusal` where there is a file that is not
+// taken (empty where there is none). A FIFO or device in the file's place neither blocks the
+// reader nor is read.
+int OpenOwnRegularFile(const std::string& path, std::string& refusal) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            refusal = std::strerror(errno);
         return -1;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (fstat(fd, &st) != 0)
+        refusal = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        refusal = "it is not a regular file";
+    else if (st.st_uid != geteuid())
+        refusal = "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        refusal = "group or others may write to it";
+    if (!refusal.empty()) {
         close(fd);
         return -1;
     }
@@ -50,15 +61,21 @@ BOOL Failed(std::string* why, std::string reason) {
 } // namespace
 
 BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
-                      const KeyStore& keys) {
+                      const KeyStore& keys, std::string* trouble) {
+    if (trouble)
+        trouble->clear();
     if (!email || !password)
         return FALSE;
     email[0] = '\0';
     if (!IsUsableSettingsDir(dir))
         return FALSE;
-    int fd = OpenOwnRegularFile(dir + kSettingsFileName);
-    if (fd < 0)
+    std::string refusal;
+    int fd = OpenOwnRegularFile(dir + kSettingsFileName, refusal);
+    if (fd < 0) {
+        if (trouble && !refusal.empty())
+            *trouble = "ignoring " + dir + kSettingsFileName + ": " + refusal;
         return FALSE;
+    }
     FieldReader reader(fd);
     std::string word;
     if (reader.ReadInt(saveFlag) && reader.ReadWord(word, kMaxWordLength)) {

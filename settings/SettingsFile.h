@@ -31,8 +31,11 @@
 
 #include <string>
 
+// `trouble`, where one is given, says in a few words what of the file was not used and why,
+// where the user can mend that (a file that is not taken, say); empty otherwise, also when there
+// is simply no file.
 BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
-                      const KeyStore& keys);
+                      const KeyStore& keys, std::string* trouble = nullptr);
 
 // `createDir`: whether the directory may be created (mode 0700) where it does not exist yet.
 BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, const char* email,

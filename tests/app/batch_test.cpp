@@ -133,25 +133,35 @@ TEST_F(Batch, NothingToLogInWithMakesNoConnection) {
     struct Case {
         const char* name;
         std::function<void()> prepare;
-        std::string what; // how the line begins
+        std::string line; // the whole of standard error
     };
     const std::string path = file.string();
+    const auto unstored = [](const std::string& what) {
+        return "brevikon: " + what + "; one log-in in the dialog with \"Save Password\" ticked " +
+               "stores it\n";
+    };
     const std::vector<Case> cases = {
-        {"no settings file", [] {}, "brevikon: no settings file " + path},
+        {"no settings file", [] {}, unstored("no settings file " + path)},
         {"no address",
          [&] {
              fs::create_directories(file.parent_path());
              WriteFileBytes(path, "1\r\n");
          },
-         "brevikon: " + path + " holds no address"},
+         unstored(path + " holds no address")},
         {"no saved password", [&] { Store(0, kEmail, ""); },
-         "brevikon: no saved password that can be used in " + path},
+         unstored("no saved password that can be used in " + path)},
         {"a saved password whose key is gone",
          [&] {
              Store(1, kEmail, kPassword);
              fs::remove_all(fs::path(std::getenv("XDG_DATA_HOME")) / "brevikon");
          },
-         "brevikon: no saved password that can be used in " + path},
+         unstored("no saved password that can be used in " + path)},
+        {"a file that the group may write",
+         [&] {
+             Store(1, kEmail, kPassword);
+             fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
+         },
+         "brevikon: ignoring " + path + ": group or others may write to it\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,8 +171,7 @@ TEST_F(Batch, NothingToLogInWithMakesNoConnection) {
         const ScriptRun run = RunBrevikon({"--batch"}, Server(peer));
         EXPECT_EQ(run.exitCode, 78);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, c.what + "; one log-in in the dialog with \"Save Password\" ticked "
-                                    "stores it\n");
+        EXPECT_EQ(run.err, c.line);
         EXPECT_FALSE(peer.WaitForClient(Millis(200))) << "no connection is made";
     }
 }

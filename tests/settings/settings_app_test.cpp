@@ -98,6 +98,28 @@ TEST_F(SettingsMembersTest, ConfigurationDirectoryIsMadeOnTheFirstWriteOnly) {
     EXPECT_STREQ(password, "geheim");
 }
 
+TEST_F(SettingsMembersTest, AFileThatIsNotTakenIsNamedOnStandardError) {
+    CLoginApp app;
+    app.m_settingsDir = (m_dir.Path() + "/").c_str();
+    const std::string path = m_dir / "pop3mail.ini";
+    ASSERT_EQ(app.WriteSettings(1, "user@example", "geheim"), TRUE);
+    char email[256] = {}, password[256] = {};
+    int flag = 0;
+    for (mode_t mode : {0620, 0600}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        testing::internal::CaptureStderr();
+        const BOOL read = app.ReadSettings(flag, email, password);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const bool taken = mode == 0600;
+        EXPECT_EQ(read, taken ? TRUE : FALSE);
+        EXPECT_EQ(app.m_settingsTroubleSaid, !taken);
+        EXPECT_EQ(said, taken
+                            ? ""
+                            : "brevikon: ignoring " + path + ": group or others may write to it\n");
+    }
+}
+
 TEST_F(SettingsMembersTest, ProfileDirectoryIsNeverMade) {
     const std::string profile = m_dir / "profile";
     ScopedEnv userProfile("USERPROFILE", profile.c_str());

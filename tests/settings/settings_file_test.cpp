@@ -40,6 +40,14 @@ protected:
         BOOL result = ReadSettingsFile(Dir(), flag, email, password, m_keys);
         return {result, flag, email, password};
     }
+    // What a read says it left out of the file, and why.
+    std::string Trouble() const {
+        char email[256] = {}, password[256] = {};
+        int flag = 0;
+        std::string trouble = "untouched";
+        ReadSettingsFile(Dir(), flag, email, password, m_keys, &trouble);
+        return trouble;
+    }
     BOOL Write(int flag, const char* email, const char* password) const {
         return WriteSettingsFile(Dir(), false, flag, email, password, m_keys);
     }
@@ -161,10 +169,12 @@ TEST_F(SettingsFileTest, NoFileOrNoRegularFileReadsAsNone) {
     EXPECT_EQ(got.flag, kFlagMarker);
     EXPECT_EQ(got.email, "");
     EXPECT_EQ(got.password, kPasswordMarker);
+    EXPECT_EQ(Trouble(), "") << "no file is nothing to mend";
 
     // A FIFO in the file's place must neither block the reader nor be taken as a file.
     ASSERT_EQ(mkfifo(FilePath().c_str(), 0600), 0);
     EXPECT_EQ(Read().result, FALSE);
+    EXPECT_EQ(Trouble(), "ignoring " + FilePath() + ": it is not a regular file");
 }
 
 TEST_F(SettingsFileTest, EverySevenBitAddressUpTo254ComesBack) {
@@ -355,20 +365,23 @@ struct OwnerCase {
     const char* name;
     std::function<void(const std::string& file)> change;
     bool needsRoot;
-    bool reads;
+    const char* refusal; // why the reader does not take the file; null where it does
 };
 
-TEST_F(SettingsFileTest, AFileOfAnotherUserOrWritableByOthersReadsAsNone) {
+TEST_F(SettingsFileTest, AFileOfAnotherUserOrWritableByOthersReadsAsNoneAndSaysWhy) {
     const OwnerCase cases[] = {
         {"another user's", [](auto& file) { ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0); },
-         true, false},
+         true, "it belongs to another user (uid 65534)"},
         {"another user's group",
-         [](auto& file) { ASSERT_EQ(chown(file.c_str(), geteuid(), 65534), 0); }, true, true},
-        {"group may write", [](auto& file) { chmod(file.c_str(), 0620); }, false, false},
-        {"others may write", [](auto& file) { chmod(file.c_str(), 0602); }, false, false},
-        {"everyone may write", [](auto& file) { chmod(file.c_str(), 0666); }, false, false},
-        {"others may read", [](auto& file) { chmod(file.c_str(), 0644); }, false, true},
-        {"read-only", [](auto& file) { chmod(file.c_str(), 0400); }, false, true},
+         [](auto& file) { ASSERT_EQ(chown(file.c_str(), geteuid(), 65534), 0); }, true, nullptr},
+        {"group may write", [](auto& file) { chmod(file.c_str(), 0620); }, false,
+         "group or others may write to it"},
+        {"others may write", [](auto& file) { chmod(file.c_str(), 0602); }, false,
+         "group or others may write to it"},
+        {"everyone may write", [](auto& file) { chmod(file.c_str(), 0666); }, false,
+         "group or others may write to it"},
+        {"others may read", [](auto& file) { chmod(file.c_str(), 0644); }, false, nullptr},
+        {"read-only", [](auto& file) { chmod(file.c_str(), 0400); }, false, nullptr},
     };
     for (const OwnerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,7 +393,8 @@ TEST_F(SettingsFileTest, AFileOfAnotherUserOrWritableByOthersReadsAsNone) {
         ASSERT_EQ(Write(1, "user@example", "geheim"), TRUE);
         c.change(FilePath());
         ReadBack got = Read();
-        if (c.reads) {
+        EXPECT_EQ(Trouble(), c.refusal ? "ignoring " + FilePath() + ": " + c.refusal : "");
+        if (!c.refusal) {
             EXPECT_EQ(got.result, TRUE);
             EXPECT_EQ(got.email, "user@example");
             EXPECT_EQ(got.password, "geheim");
