@@ -15,8 +15,8 @@ CLoginApp::CLoginApp() : CWinApp(nullptr) {}
 CLoginApp::~CLoginApp() = default;
 
 void CLoginApp::MessageMap(wxEvtHandler& application) {
-    application.Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OnHelp(); }, static_cast<int>(ID_HELP));
+    const auto onHelp = [this](wxCommandEvent&) { OnHelp(); };
+    application.Bind(wxEVT_MENU, onHelp, static_cast<int>(ID_HELP));
 }
 
 BOOL CLoginApp::InitInstance() {

@@ -11,7 +11,7 @@ demo=(dovecot-pop3d gnome-keyring)
 test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
       dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
       dpkg-dev file man-db lintian x11-utils xdotool libx11-dev openbox weston at-spi2-core
-      gir1.2-atspi-2.0 python3-gi)
+      gir1.2-atspi-2.0 python3-gi shellcheck)
 bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev)
 
 case "${1:-build}" in

@@ -99,16 +99,18 @@ add_account() {
 
 set_identities() {
     if [ "$(id -u)" -eq 0 ]; then
-        id dovecot >/dev/null 2>&1 && id dovenull >/dev/null 2>&1 ||
+        if ! id dovecot >/dev/null 2>&1 || ! id dovenull >/dev/null 2>&1; then
             die "the users dovecot and dovenull are missing (Debian's dovecot-core creates them)"
+        fi
         internal_user=dovecot internal_group=dovecot login_user=dovenull
         mail_uid=$(id -u nobody)
         mail_gid=$(getent group nogroup | cut -d: -f3) || mail_gid=$(id -g nobody)
         chroot_off=
     else
         # Without root Dovecot can neither change users nor chroot: everything runs as us.
-        internal_user=$(id -un) && internal_group=$(id -gn) ||
+        if ! internal_user=$(id -un) || ! internal_group=$(id -gn); then
             die "the user $(id -u) has no name; Dovecot needs one for its processes"
+        fi
         login_user=$internal_user mail_uid=$(id -u) mail_gid=$(id -g)
         chroot_off=1
     fi
@@ -244,6 +246,7 @@ await_greeting() {
 # soon as start returns.
 start_watcher() {
     local dir=$1 owner=$2
+    # shellcheck disable=SC2016 # the watcher's own script, which expands its own arguments
     setsid bash -c '
         while kill -0 "$1" 2>/dev/null && [ "$(cut -d" " -f3 "/proc/$1/stat")" != Z ]; do
             sleep 0.5
@@ -266,8 +269,9 @@ cmd_start() {
         --port)
             [ $# -ge 2 ] || usage
             port=$2
-            [[ $port =~ ^[0-9]{1,5}$ ]] && ((port >= 1 && port <= 65535)) ||
+            if ! [[ $port =~ ^[0-9]{1,5}$ ]] || ((port < 1 || port > 65535)); then
                 die "the port '$port' is not a number from 1 to 65535"
+            fi
             ;;
         --user)
             [ $# -ge 2 ] || usage

@@ -58,7 +58,7 @@ TEST(BatchAfterDialog, LogsInWithWhatTheDialogStoredAndLeavesTheFileAsItWas) {
     EXPECT_EQ(fs::exists(key), keyFile) << "the key's home";
     const std::string stored = FileBytes(file);
     ASSERT_FALSE(stored.empty());
-    struct stat before {};
+    struct stat before = {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
 
     const ScriptRun run = RunScript({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
@@ -69,7 +69,7 @@ TEST(BatchAfterDialog, LogsInWithWhatTheDialogStoredAndLeavesTheFileAsItWas) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.find(kCustomer.password), std::string::npos);
 
-    struct stat after {};
+    struct stat after = {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_EQ(FileBytes(file), stored);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was not replaced";

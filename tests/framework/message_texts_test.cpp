@@ -1,6 +1,6 @@
 // The program's message texts and the loader that grows its buffer for long texts.
-#include "ui/MessageTexts.h"
 #include "framework/StringTable.h"
+#include "ui/MessageTexts.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -56,7 +56,8 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$scratch/display")"
+display=$(head -n1 "$scratch/display")
+export DISPLAY=":$display"
 
 # BREVIKON_TEST_WM=1: a window manager (openbox) on the display, which frames the windows with
 # title bars as a desktop does. Its title font is given to the test as BREVIKON_SESSION_TITLE_FONT.
@@ -113,6 +114,7 @@ if [ "${BREVIKON_TEST_ACCESSIBILITY:-}" = 1 ]; then
 else
     export NO_AT_BRIDGE=1
 fi
+# shellcheck disable=SC2016 # the session's own script, which expands its own variables
 dbus-run-session -- bash -c '
     set -e
     printf "session-only" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>"$BREVIKON_SESSION_SCRATCH/keyring.log"

@@ -2,10 +2,10 @@
 // that refuses at once, so that any OK ends quickly with the no-connection box.
 #pragma once
 
-#include "ui/MessageTexts.h"
 #include "framework/Resources.h"
 #include "framework/StringTable.h"
 #include "tests/support/GuiTest.h"
+#include "ui/MessageTexts.h"
 #include "ui/resources/EmbeddedResources.h"
 
 #include <cstdlib>
