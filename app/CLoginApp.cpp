@@ -10,7 +10,8 @@
 #include "ui/MessageTexts.h"
 #include "ui/resources/EmbeddedResources.h"
 
-CLoginApp::CLoginApp() : CWinApp(nullptr) {}
+// The program's title, which captions its message boxes.
+CLoginApp::CLoginApp() : CWinApp("Brevikon") {}
 
 CLoginApp::~CLoginApp() = default;
 

@@ -8,16 +8,15 @@
 
 namespace {
 
-constexpr std::string_view kProgram = "brevikon";
 constexpr size_t kShownCharacters = 64;
 
 // "brevikon: <what> '<argument>'[ <why>]; see 'brevikon --help'"
 CommandLine Refusal(std::string_view what, std::string_view argument, std::string_view why = {}) {
-    std::string line(kProgram);
+    std::string line(kCommandName);
     line.append(": ").append(what).append(" '").append(Shown(argument)).append("'");
     if (!why.empty())
         line.append(" ").append(why);
-    line.append("; see '").append(kProgram).append(" --help'");
+    line.append("; see '").append(kCommandName).append(" --help'");
     return {CommandLine::Action::Refuse, line};
 }
 
@@ -139,10 +138,10 @@ int Answer(const CommandLine& line, std::FILE* out, std::FILE* err) {
     switch (line.action) {
     case CommandLine::Action::Help:
         std::fputs(UsageText().c_str(), out);
-        return 0;
+        return EX_OK;
     case CommandLine::Action::Version:
         std::fputs(VersionText().c_str(), out);
-        return 0;
+        return EX_OK;
     case CommandLine::Action::Refuse:
         std::fprintf(err, "%s\n", line.refusal.c_str());
         return kUsageStatus;

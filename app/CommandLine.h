@@ -26,6 +26,9 @@ struct CommandLine {
     std::string refusal;
 };
 
+// The program's command, which starts each line it writes to standard error.
+constexpr const char* kCommandName = "brevikon";
+
 // The exit status of a refused command line.
 constexpr int kUsageStatus = EX_USAGE;
 // What Answer returns for Action::Run: the program goes on.
@@ -45,7 +48,7 @@ CommandLine ReadOptionsBeforeToolkit(std::span<const char* const> arguments);
 CommandLine ReadLeftoverArguments(std::span<const char* const> arguments);
 
 // Does what `line` asks: prints the usage or the version to `out`, or the refusal to `err`.
-// Returns the exit status (0, or kUsageStatus), or kGoOn for Action::Run and Action::Batch.
+// Returns the exit status (EX_OK, or kUsageStatus), or kGoOn for Action::Run and Action::Batch.
 int Answer(const CommandLine& line, std::FILE* out, std::FILE* err);
 
 // The text of --help and of --version, each ending in a line break.

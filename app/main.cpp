@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     if (answered != kGoOn)
         return answered;
     WinMainOptions options;
+    options.commandName = kCommandName;
     options.programName = kDesktopId;
     options.checkArguments = CheckLeftover;
     return AfxWinMain(argc, argv, options);

@@ -270,9 +270,7 @@ void CDialog::BuildSystemMenu(wxDialog& window) {
     if (!(m_template.style & WS_SYSMENU))
         return;
     m_systemMenu = std::make_unique<CMenu>();
-    m_systemMenu->AppendMenuA(MF_STRING, SC_CLOSE,
-                              "Schlie\xDF"
-                              "en");
+    m_systemMenu->AppendMenuA(MF_STRING, SC_CLOSE, SystemCommandText(SC_CLOSE));
     window.Bind(wxEVT_CONTEXT_MENU, [this, &window](wxContextMenuEvent&) {
         if (!window.IsEnabled() || !m_systemMenu)
             return;

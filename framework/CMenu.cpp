@@ -1,8 +1,19 @@
 #include "CMenu.h"
 
 #include "Cp1252.h"
+#include "StringTable.h"
 
 #include <wx/menu.h>
+#include <wx/stockitem.h>
+
+CString SystemCommandText(UINT command) {
+    if (command == SC_CLOSE) {
+        if (const char* text = FindStringResource(AFX_IDS_SCCLOSE))
+            return text;
+        return FromWx(wxGetStockLabel(wxID_CLOSE));
+    }
+    return {};
+}
 
 CMenu::CMenu() : m_menu(std::make_unique<wxMenu>()) {}
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AfxTypes.h"
+#include "CString.h"
 
 #include <memory>
 #include <utility>
@@ -16,6 +17,12 @@ constexpr UINT MF_SEPARATOR = 0x0800;
 
 // System commands of the system's own entries.
 constexpr UINT SC_CLOSE = 0xF060;
+// The number of the message text that names the system's close entry. Where the program's
+// string table has none, the entry carries the toolkit's own label for closing.
+constexpr UINT AFX_IDS_SCCLOSE = 0xEF06;
+
+// The text of the system's own entry for `command` (SC_CLOSE).
+CString SystemCommandText(UINT command);
 
 class CMenu {
 public:

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <sysexits.h>
 #include <vector>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -97,11 +98,12 @@ bool HasDisplay(int argc, char** argv) {
 // program's arguments are left over.
 class ToolkitArguments {
 public:
-    ToolkitArguments(int argc, char** argv, const char* programName) {
+    ToolkitArguments(int argc, char** argv, const WinMainOptions& options) {
+        const char* programName = options.programName;
         // Reserved once, so that the strings never move and their pointers stay valid.
         m_text.reserve((argc > 0 ? argc : 1) + 2);
         const wxString first = argc > 0 ? wxString::FromUTF8(argv[0]) : wxString();
-        Add(first.empty() ? wxString("brevikon") : first, kNotLeftOver);
+        Add(first.empty() ? wxString::FromUTF8(options.commandName) : first, kNotLeftOver);
         for (const char* option : {"--name", "--class"}) {
             if (programName && !ToolkitOption(argc, argv, option))
                 Add(wxString(option) + "=" + wxString::FromUTF8(programName), kNotLeftOver);
@@ -159,7 +161,7 @@ void AfxSocketTerm() {
 
 } // namespace
 
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName ? appName : "Brevikon") {
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName ? appName : "") {
     g_app = this;
 }
 
@@ -192,21 +194,24 @@ int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
             if (status >= 0)
                 return status;
         }
-        std::fprintf(stderr, "brevikon: no graphical display (neither DISPLAY nor "
-                             "WAYLAND_DISPLAY is set); the tool needs a desktop session.\n");
-        return 1;
+        std::fprintf(stderr,
+                     "%s: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); the "
+                     "tool needs a desktop session.\n",
+                     options.commandName);
+        return EXIT_FAILURE;
     }
     // The dialogs draw nothing with OpenGL: GTK need not load a GL driver to find that out
     // (under software rendering that alone costs some 50 MiB and a tenth of a second).
     setenv("GDK_GL", "disable", 0);
-    ToolkitArguments toolkit(argc, argv, options.programName);
+    ToolkitArguments toolkit(argc, argv, options);
     wxApp::SetInstance(new FrameworkApp);
     if (!wxEntryStart(toolkit.Count(), toolkit.Pointers())) {
         const char* display = ToolkitOption(argc, argv, "--display");
         if (!display)
             display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "brevikon: cannot open the display \"%s\".\n", display ? display : "");
-        return 1;
+        std::fprintf(stderr, "%s: cannot open the display \"%s\".\n", options.commandName,
+                     display ? display : "");
+        return EXIT_FAILURE;
     }
     if (options.checkArguments) {
         const int status = options.checkArguments(toolkit.Leftover(argv));
@@ -215,14 +220,15 @@ int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
             return status;
         }
     }
-    wxTheApp->SetAppName("brevikon");
-    wxTheApp->SetAppDisplayName(g_app ? ToWx(g_app->m_pszAppName) : wxString("Brevikon"));
+    wxTheApp->SetAppName(wxString::FromUTF8(options.commandName));
+    if (g_app)
+        wxTheApp->SetAppDisplayName(ToWx(g_app->m_pszAppName));
     // InitInstance returns FALSE once the run is over: there is no message loop of our own.
     wxTheApp->CallOnInit();
     wxTheApp->OnExit();
     wxEntryCleanup();
     AfxSocketTerm();
-    return 0;
+    return EX_OK;
 }
 
 BOOL AfxSocketInit(void* /*data*/) {
@@ -236,7 +242,7 @@ BOOL AfxSocketInit(void* /*data*/) {
 int AfxMessageBox(const char* text, UINT /*type*/) {
     CWinApp* app = AfxGetApp();
     wxWindow* owner = app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
-    return ShowMessageBox(owner, text, app ? app->m_pszAppName : "Brevikon");
+    return ShowMessageBox(owner, text, app ? app->m_pszAppName : "");
 }
 
 int AfxMessageBox(UINT id, UINT type) {

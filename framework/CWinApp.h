@@ -12,7 +12,7 @@ class wxEvtHandler;
 
 class CWinApp {
 public:
-    // A null name gives the program's title, "Brevikon".
+    // `appName` is the program's title, the caption of its message boxes; null gives none.
     explicit CWinApp(const char* appName = nullptr);
     virtual ~CWinApp();
     CWinApp(const CWinApp&) = delete;
@@ -44,6 +44,9 @@ std::span<const std::string_view> ToolkitValueOptions();
 
 // What the program's main routine asks of AfxWinMain besides running the application object.
 struct WinMainOptions {
+    // The name of the program's command: it starts the lines that AfxWinMain writes to standard
+    // error, stands in for an empty argv[0] and is the toolkit's application name.
+    const char* commandName = "";
     // The program's name for the desktop, in place of the file name of argv[0]: GTK gives it as
     // both parts of the windows' WM_CLASS on X11 and as their application id on Wayland. GTK's
     // own --name and --class options on the command line still override it. Null keeps GTK's
@@ -57,8 +60,8 @@ struct WinMainOptions {
 };
 
 // Initialises the toolkit, calls InitInstance of the application object once and ends the
-// toolkit again. Returns the process's exit code: 0; 1 when there is no display to open; or what
-// options.checkArguments returned.
+// toolkit again. Returns the process's exit code: EX_OK; EXIT_FAILURE when there is no display to
+// open; or what options.checkArguments returned.
 int AfxWinMain(int argc, char** argv, const WinMainOptions& options = {});
 
 // Starts the socket layer for the program: non-zero on success.

@@ -1,10 +1,11 @@
 #include "MessageTexts.h"
 
+#include "framework/CMenu.h"
 #include "framework/StringTable.h"
 
 namespace {
 
-// Windows-1252 bytes: \xFC is "ü", \xDC is "Ü".
+// Windows-1252 bytes: \xFC is "ü", \xDC is "Ü", \xDF is "ß".
 constexpr StringResource kTexts[] = {
     {IDS_ABOUTBOX, "Inf&o \xFC"
                    "ber Brevikon"},
@@ -19,6 +20,9 @@ constexpr StringResource kTexts[] = {
                       "fen sie Usernamen und Password!"},
     {IDS_SUCCESS, "Success"},
     {IDS_LOGGED_IN, "Sie wurden erfolgreich an Ihrer Mailbox angemeldet."},
+    // The dialog's system menu: the system's own close entry.
+    {AFX_IDS_SCCLOSE, "Schlie\xDF"
+                      "en"},
 };
 
 } // namespace

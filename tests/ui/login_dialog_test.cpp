@@ -152,8 +152,11 @@ TEST_F(LoginDialog, EscCloseAndTheCloseCommandEndTheDialogAsAbbrechenDoes) {
     EXPECT_TRUE(recorder.boxes.empty());
 }
 
+// The close entry's text is the program's own; a table without one gets the toolkit's label.
 TEST_F(LoginDialog, TheSystemMenuCarriesTheAboutEntryOnlyForANonEmptyText) {
-    const StringResource withEmpty[] = {{IDS_ABOUTBOX, ""}};
+    const StringResource withEmpty[] = {{AFX_IDS_SCCLOSE, "Schlie\xDF"
+                                                          "en"},
+                                        {IDS_ABOUTBOX, ""}};
     const StringResource without[] = {{IDS_NET_ERROR, "Netzwerkfehler"}};
     struct Case {
         std::span<const StringResource> table;
@@ -162,7 +165,7 @@ TEST_F(LoginDialog, TheSystemMenuCarriesTheAboutEntryOnlyForANonEmptyText) {
     const Case cases[] = {
         {MessageTextTable(), {"Schließen", "", "Info über Brevikon"}},
         {withEmpty, {"Schließen"}},
-        {without, {"Schließen"}},
+        {without, {"Close"}},
     };
     for (const Case& c : cases) {
         SetStringTable(c.table);
