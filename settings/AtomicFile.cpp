@@ -4,6 +4,7 @@
 #include "UserDirs.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -16,10 +17,17 @@
 
 namespace {
 
+// What this program's temporaries begin with: hidden, and no name a user gives a file.
+constexpr std::string_view kTemporaryPrefix = ".brevikon-";
 // The six characters that mkstemp puts in place of XXXXXX.
 constexpr std::size_t kTemporarySuffix = 6;
+// As many links as the system itself follows in one path.
+constexpr int kMaxLinks = 40;
 
 bool IsTemporaryName(std::string_view entry, std::string_view name) {
+    if (!entry.starts_with(kTemporaryPrefix))
+        return false;
+    entry.remove_prefix(kTemporaryPrefix.size());
     if (entry.size() != name.size() + 1 + kTemporarySuffix || !entry.starts_with(name) ||
         entry[name.size()] != '.')
         return false;
@@ -37,16 +45,26 @@ bool IsLeftover(const struct stat& st) {
 
 } // namespace
 
-bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes) {
-    std::string target = dir + name;
-    std::string temporary = target + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+TemporaryFile::~TemporaryFile() {
+    // What failed last stays in errno for the caller.
+    const int error = errno;
+    if (!m_path.empty() && !m_kept)
+        unlink(m_path.c_str());
+    if (m_lock >= 0)
+        close(m_lock);
+    errno = error;
+}
+
+bool TemporaryFile::Write(std::string_view bytes) {
+    std::string path = m_dir + std::string(kTemporaryPrefix) + m_name + ".XXXXXX";
+    int fd = mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
+    m_path = std::move(path);
     // The lock belongs to the open file, which a second descriptor keeps open past the close
-    // below, until the temporary is renamed or removed.
+    // below, until the object goes.
     flock(fd, LOCK_EX | LOCK_NB);
-    const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    m_lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // mkostemp creates 0600 less the umask; the file is 0600 whatever the umask says.
     errno = 0;
     bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, bytes.data(), bytes.size()) &&
@@ -56,20 +74,48 @@ bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string
         ok = false;
         error = errno;
     }
-    if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok)
-        unlink(temporary.c_str());
-    if (lock >= 0)
-        close(lock);
     if (!ok) {
+        unlink(m_path.c_str());
+        m_path.clear();
         errno = error;
-        return false;
     }
+    return ok;
+}
+
+std::string FileBehindLinks(const std::string& path) {
+    std::string file = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(file.c_str(), target, sizeof target);
+        if (length < 0 || static_cast<std::size_t>(length) == sizeof target)
+            return file; // no link (or none that can be followed): the file itself
+        // A relative target counts from the link's own directory.
+        const std::size_t slash = file.rfind('/');
+        const std::string linkDir =
+            target[0] == '/' || slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        file = linkDir + std::string(target, static_cast<std::size_t>(length));
+    }
+    errno = ELOOP;
+    return {};
+}
+
+bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes) {
+    const std::string target = FileBehindLinks(dir + name);
+    if (target.empty())
+        return false;
+    const std::size_t slash = target.rfind('/');
+    const std::string targetDir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string targetName = target.substr(targetDir.size());
+    RemoveLeftoverTemporaries(targetDir, targetName.c_str());
+
+    TemporaryFile temporary(targetDir, targetName);
+    if (!temporary.Write(bytes))
+        return false;
+    if (rename(temporary.Path().c_str(), target.c_str()) != 0)
+        return false; // errno from rename; the temporary goes with its object
+    temporary.Keep();
     // Some file systems cannot sync a directory; the new file is in place all the same.
-    SyncDirectory(dir);
+    SyncDirectory(targetDir);
     return true;
 }
 

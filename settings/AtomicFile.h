@@ -6,20 +6,52 @@
 #include <string>
 #include <string_view>
 
+// A file written in full under a temporary name of this program's own beside `name` in `dir`
+// (empty for the current directory, else ending in '/'): `.brevikon-<name>.XXXXXX`, hidden and
+// with a prefix that no user picks, made exclusively with mode 0600 whatever the umask, synced,
+// and locked (flock) from its creation until the object goes. The object removes the file when
+// it goes, unless Keep() says that it has been renamed into place.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::string& dir, std::string_view name) : m_dir(dir), m_name(name) {}
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Makes the file with `bytes` as its content. False, with errno saying why, when that fails;
+    // then nothing of it is left.
+    bool Write(std::string_view bytes);
+    const std::string& Path() const { return m_path; }
+    void Keep() { m_kept = true; }
+
+private:
+    std::string m_dir;
+    std::string m_name;
+    std::string m_path;
+    int m_lock = -1;
+    bool m_kept = false;
+};
+
+// The file that `path` names once symbolic links are followed, the last one too where its
+// target does not exist yet: `path` itself where it is no link. Empty, with errno ELOOP, for a
+// loop of links.
+std::string FileBehindLinks(const std::string& path);
+
 // Replaces the file `name` in `dir` (empty for the current directory, else ending in '/') with
-// `bytes`: a temporary file `name`.XXXXXX of mode 0600 is created exclusively in the same
-// directory, written, synced and renamed over the old file, and then the directory is synced.
-// The temporary is locked (flock) from its creation until it is renamed or removed. True when
-// the new file is in place; on any failure before that the old file stays as it was, the
-// temporary file is removed and errno says what failed.
+// `bytes`. Where `name` is a symbolic link, the link stays and the file behind it is replaced,
+// in that file's own directory. First the leftovers of earlier replacements killed part-way are
+// removed there; then a TemporaryFile is written, renamed over the old file, and the directory
+// is synced. True when the new file is in place; on any failure before that the old file stays
+// as it was, the temporary file is removed and errno says what failed.
 bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes);
 
 // How long a temporary must have gone unwritten before it counts as a leftover.
 inline constexpr std::chrono::seconds kLeftoverAge{10};
 
-// Removes the temporaries that replacements of `name` in `dir` left behind when they were killed
-// part-way: entries named `name`.XXXXXX (six letters or digits) that are regular files of the
-// user's own, unwritten for kLeftoverAge, and locked by no one. A replacement that still runs
-// holds its lock however long it takes, and the age covers the moment between its temporary's
-// creation and the lock, so that no temporary another process is writing is ever removed.
+// Removes the temporaries that TemporaryFile objects for `name` in `dir` left behind when their
+// process was killed: entries named `.brevikon-<name>.XXXXXX` (six letters or digits) that are
+// regular files of the user's own, unwritten for kLeftoverAge, and locked by no one. A
+// replacement that still runs holds its lock however long it takes, and the age covers the
+// moment between its temporary's creation and the lock, so that no temporary another process is
+// writing is ever removed. No name that the user picks is touched.
 void RemoveLeftoverTemporaries(const std::string& dir, const char* name);

@@ -1,5 +1,6 @@
 #include "KeyFile.h"
 
+#include "AtomicFile.h"
 #include "FileIo.h"
 #include "UserDirs.h"
 
@@ -55,29 +56,28 @@ bool KeyFile::Create(std::string& why) const {
     }
     // The key is written to a temporary file and then linked under its name, which fails where
     // a key file already stands: two starts at once never see half a key, nor replace one.
-    std::string temporary = Path() + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    SecretKey fresh;
+    randombytes_buf(fresh.bytes.data(), fresh.bytes.size());
+    TemporaryFile temporary(m_dir + "/", kKeyFileName);
+    const std::string_view bytes(reinterpret_cast<const char*>(fresh.bytes.data()),
+                                 fresh.bytes.size());
+    if (!temporary.Write(bytes)) {
+        why = "the key file " + Path() + " cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    if (link(temporary.Path().c_str(), Path().c_str()) != 0 && errno != EEXIST) {
         why = "the key file " + Path() + " cannot be made: " + std::strerror(errno);
         return false;
     }
-    SecretKey fresh;
-    randombytes_buf(fresh.bytes.data(), fresh.bytes.size());
-    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
-              WriteAll(fd, fresh.bytes.data(), fresh.bytes.size()) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && (link(temporary.c_str(), Path().c_str()) == 0 || errno == EEXIST);
-    const int error = errno;
-    unlink(temporary.c_str());
-    if (ok)
-        SyncDirectory(m_dir);
-    else
-        why = "the key file " + Path() + " cannot be written: " + std::strerror(error);
-    return ok;
+    SyncDirectory(m_dir);
+    return true;
 }
 
 bool KeyFile::LoadOrCreate(SecretKey& key, std::string* why) const {
     std::string reason;
+    // What a start killed while making the key file left behind holds key bytes.
+    if (!m_dir.empty())
+        RemoveLeftoverTemporaries(m_dir + "/", kKeyFileName);
     Status status = Load(key);
     if (status == Status::Missing && m_dir.empty())
         reason = "no home directory to keep a key file in";

@@ -10,6 +10,8 @@
 
 #include <string>
 
+inline constexpr char kKeyFileName[] = "settings.key";
+
 class KeyFile {
 public:
     enum class Status { Loaded, Missing, Refused };
@@ -22,12 +24,13 @@ public:
     // Reads the key. Missing when there is no file; Refused when the file or its directory fails
     // the checks above or the file does not hold exactly one key.
     Status Load(SecretKey& key) const;
-    // Reads the key, or makes a new random one where there is none yet. False when neither
+    // Reads the key, or makes a new random one where there is none yet; first the temporaries
+    // that starts killed while making the file left behind are removed. False when neither
     // works, with what stood in the way in `why` where one is given; a refused file is never
     // replaced.
     bool LoadOrCreate(SecretKey& key, std::string* why = nullptr) const;
 
-    std::string Path() const { return m_dir + "/settings.key"; }
+    std::string Path() const { return m_dir + "/" + kKeyFileName; }
 
 private:
     bool DirectoryIsSafe() const;

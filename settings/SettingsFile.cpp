@@ -100,7 +100,6 @@ BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, con
     std::string_view secret = password ? password : "";
     if (!IsUsableSettingsDir(dir))
         return Failed(why, "the directory's name is longer than 499 bytes");
-    RemoveLeftoverTemporaries(dir, kSettingsFileName);
 
     // What is not kept, and why. With the flag set, what cannot be held refuses the whole save.
     std::string notKept;
@@ -131,7 +130,7 @@ BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, con
         const int error = errno;
         // A save meant to keep no password must not leave an older one behind.
         if (saveFlag == 0)
-            unlink((dir + kSettingsFileName).c_str());
+            unlink(FileBehindLinks(dir + kSettingsFileName).c_str());
         return Failed(why, std::strerror(error));
     }
     if (!notKept.empty())

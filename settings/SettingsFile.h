@@ -14,8 +14,9 @@
 // cannot be put in place, the old file is removed. A password is always stored in its protected
 // form, never scrambled or in the clear; where no key can be had, the file is written with the
 // password field empty. The result is TRUE only when everything given is in the file; otherwise
-// `why`, where one is given, says in a few words what was not kept and why. Every write first
-// removes the temporaries that earlier writes killed part-way left in the directory.
+// `why`, where one is given, says in a few words what was not kept and why. The file is
+// replaced with ReplaceFileAtomically: a symbolic link in its place stays a link to the new
+// file, and the temporaries that earlier writes killed part-way left behind are removed first.
 //
 // What the reader makes of a file, beyond the rules of the format: a directory text that cannot
 // hold the file, a path that is no regular file, and a file that belongs to someone else or that
