@@ -17,26 +17,20 @@
 namespace {
 
 // Opens `path` for reading when it is a regular file of the user's own that neither group nor
-// others may write; -1 otherwise, with the reason in `refusal` where there is a file that is not
-// taken (empty where there is none). A FIFO or device in the file's place neither blocks the
-// reader nor is read.
+// others may write; -1 otherwise. A file that is not trusted for its owner or its mode gives the
+// reason in `refusal`. A FIFO or device in the file's place neither blocks the reader nor is
+// read.
 int OpenOwnRegularFile(const std::string& path, std::string& refusal) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            refusal = std::strerror(errno);
+    if (fd < 0)
         return -1;
-    }
     struct stat st;
-    if (fstat(fd, &st) != 0)
-        refusal = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        refusal = "it is not a regular file";
-    else if (st.st_uid != geteuid())
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_uid != geteuid())
         refusal = "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    else if (ok && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         refusal = "group or others may write to it";
-    if (!refusal.empty()) {
+    if (!ok || !refusal.empty()) {
         close(fd);
         return -1;
     }

@@ -174,7 +174,7 @@ TEST_F(SettingsFileTest, NoFileOrNoRegularFileReadsAsNone) {
     // A FIFO in the file's place must neither block the reader nor be taken as a file.
     ASSERT_EQ(mkfifo(FilePath().c_str(), 0600), 0);
     EXPECT_EQ(Read().result, FALSE);
-    EXPECT_EQ(Trouble(), "ignoring " + FilePath() + ": it is not a regular file");
+    EXPECT_EQ(Trouble(), "");
 }
 
 TEST_F(SettingsFileTest, EverySevenBitAddressUpTo254ComesBack) {
