@@ -26,6 +26,11 @@ int PollTimeout(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
 }
 
+ListenerOptions WithoutBacklog(ListenerOptions options) {
+    options.backlog = 0;
+    return options;
+}
+
 Step MakeStep(Step::Kind kind, Millis time = Millis::zero(), std::string bytes = {}) {
     Step step;
     step.kind = kind;
@@ -81,6 +86,7 @@ LoopbackListener::LoopbackListener(bool listen) : LoopbackListener(ListenerOptio
 LoopbackListener::LoopbackListener(const ListenerOptions& options, bool listen) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(options.port));
     if (::inet_pton(AF_INET, std::string(options.address).c_str(), &address.sin_addr) != 1) {
         errno = EINVAL;
         Fail("listener address");
@@ -107,7 +113,8 @@ LoopbackListener::~LoopbackListener() {
     ::close(m_socket);
 }
 
-UnansweredListener::UnansweredListener() {
+UnansweredListener::UnansweredListener(ListenerOptions options)
+    : m_listener(WithoutBacklog(options)) {
     const auto fail = [this](int error, const char* what) {
         for (const int queued : m_queued)
             ::close(queued);
@@ -116,7 +123,7 @@ UnansweredListener::UnansweredListener() {
     };
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, std::string(options.address).c_str(), &address.sin_addr);
     address.sin_port = htons(static_cast<std::uint16_t>(m_listener.Port()));
     // The first connection fills the queue; the attempts behind it make sure of that on a
     // system whose queue holds one more than the backlog.

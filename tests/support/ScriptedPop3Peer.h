@@ -65,6 +65,8 @@ Step AwaitClientClose(Millis timeout = Millis(5000));
 struct ListenerOptions {
     // Any address of 127/8 (the loopback answers all of them), dotted.
     std::string_view address = "127.0.0.1";
+    // In host byte order; 0: a port the kernel picks.
+    int port = 0;
     int backlog = 8;
     // SO_RCVBUF, set before listening so that the connections it takes have it; 0: the system's.
     int receiveBuffer = 0;
@@ -92,13 +94,14 @@ private:
     int m_port = 0;
 };
 
-// A listener on 127.0.0.1 that answers no connection attempt: its backlog of 0 is filled by
-// connections it makes itself, and it never accepts, as a server whose queue is full. An attempt
-// to connect to its port waits until the attempt's own time limit.
+// A listener on 127.0.0.1 (or the address and port of `options`) that answers no connection
+// attempt: its backlog of 0 is filled by connections it makes itself, and it never accepts, as a
+// server whose queue is full. An attempt to connect to its port waits until the attempt's own
+// time limit.
 class UnansweredListener {
 public:
     // Throws std::system_error when the listener or its queue cannot be set up.
-    UnansweredListener();
+    explicit UnansweredListener(ListenerOptions options = {});
     ~UnansweredListener();
     UnansweredListener(const UnansweredListener&) = delete;
     UnansweredListener& operator=(const UnansweredListener&) = delete;
@@ -107,7 +110,7 @@ public:
     int Port() const { return m_listener.Port(); }
 
 private:
-    LoopbackListener m_listener{ListenerOptions{.backlog = 0}};
+    LoopbackListener m_listener;
     std::vector<int> m_queued; // the connections that fill the queue, and attempts behind them
 };
 
