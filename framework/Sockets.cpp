@@ -1,7 +1,5 @@
 // The socket layer on POSIX. Each call leaves its error, mapped onto the classic numbers, as the
-// calling thread's last error (0 when it succeeded). Host lookups use the re-entrant resolver
-// calls with storage of the calling thread, so an entry stays valid until that thread's next
-// lookup.
+// calling thread's last error (0 when it succeeded). Names are looked up in HostLookup.cpp.
 #include "Sockets.h"
 
 #include <arpa/inet.h>
@@ -11,72 +9,28 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace winsock {
 namespace {
 
-// The classic numbers of the lookup failures and of errors without a POSIX counterpart here.
+// The classic numbers of errors without a POSIX counterpart here.
 constexpr int WSAEFAULT = 10014;
 constexpr int WSAEINVAL = 10022;
 constexpr int WSAENOBUFS = 10055;
 constexpr int WSASYSNOTREADY = 10091;
 constexpr int WSANOTINITIALISED = 10093;
-constexpr int WSATRY_AGAIN = 11002;
-constexpr int WSANO_RECOVERY = 11003;
-constexpr int WSANO_DATA = 11004;
 
 thread_local int t_lastError = 0;
 
 std::atomic<int> g_activeStartups{0};
 std::mutex g_hookMutex;
 std::function<bool()> g_startupHook;
-std::function<hostent*(const char*)> g_nameLookupHook;
 std::function<void(SOCKET)> g_socketHook;
 
 // Records the outcome of a call: `result` on success, the mapped errno otherwise.
 int Record(int result) {
     t_lastError = result < 0 ? MapErrno(errno) : 0;
     return result;
-}
-
-int MapLookupError(int hostError, int callResult) {
-    switch (hostError) {
-    case HOST_NOT_FOUND:
-        return WSAHOST_NOT_FOUND;
-    case TRY_AGAIN:
-        return WSATRY_AGAIN;
-    case NO_RECOVERY:
-        return WSANO_RECOVERY;
-    case NO_DATA:
-        return WSANO_DATA;
-    default: // NETDB_INTERNAL: the reason is in the call's result
-        return callResult == ERANGE ? WSAENOBUFS : MapErrno(callResult ? callResult : errno);
-    }
-}
-
-// Storage of the calling thread for the entry of its last lookup. The buffer grows when an
-// entry does not fit, up to a limit no real entry reaches.
-struct LookupStorage {
-    hostent entry{};
-    std::vector<char> buffer = std::vector<char>(4096);
-};
-thread_local LookupStorage t_lookup;
-constexpr std::size_t kMaxLookupBuffer = 1 << 20;
-
-template <typename Lookup> hostent* RunLookup(Lookup lookup) {
-    hostent* found = nullptr;
-    int hostError = 0;
-    int result = 0;
-    for (;;) {
-        result = lookup(&t_lookup.entry, t_lookup.buffer.data(), t_lookup.buffer.size(), &found,
-                        &hostError);
-        if (result != ERANGE || t_lookup.buffer.size() >= kMaxLookupBuffer)
-            break;
-        t_lookup.buffer.resize(t_lookup.buffer.size() * 2);
-    }
-    t_lastError = found ? 0 : MapLookupError(hostError, result);
-    return found;
 }
 
 template <typename Hook> Hook CopyHook(const Hook& hook) {
@@ -162,34 +116,6 @@ int WSAGetLastError() {
 }
 void WSASetLastError(int error) {
     t_lastError = error;
-}
-
-hostent* gethostbyname(const char* name) {
-    if (!name) {
-        t_lastError = WSAEFAULT;
-        return nullptr;
-    }
-    if (const auto hook = CopyHook(g_nameLookupHook)) {
-        hostent* entry = hook(name);
-        t_lastError = entry ? 0 : WSAHOST_NOT_FOUND;
-        return entry;
-    }
-    return RunLookup(
-        [name](hostent* entry, char* buffer, std::size_t size, hostent** found, int* hostError) {
-            return ::gethostbyname_r(name, entry, buffer, size, found, hostError);
-        });
-}
-
-hostent* gethostbyaddr(const void* addr, int length, int type) {
-    if (!addr || length <= 0) {
-        t_lastError = addr ? WSAEINVAL : WSAEFAULT;
-        return nullptr;
-    }
-    return RunLookup(
-        [=](hostent* entry, char* buffer, std::size_t size, hostent** found, int* hostError) {
-            return ::gethostbyaddr_r(addr, static_cast<socklen_t>(length), type, entry, buffer,
-                                     size, found, hostError);
-        });
 }
 
 in_addr_t inet_addr(const char* text) {
@@ -289,11 +215,6 @@ int ActiveStartups() {
 void SetStartupHook(std::function<bool()> hook) {
     std::lock_guard lock(g_hookMutex);
     g_startupHook = std::move(hook);
-}
-
-void SetNameLookupHook(std::function<hostent*(const char* name)> hook) {
-    std::lock_guard lock(g_hookMutex);
-    g_nameLookupHook = std::move(hook);
 }
 
 void SetSocketHook(std::function<void(SOCKET)> hook) {

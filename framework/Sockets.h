@@ -1,6 +1,6 @@
-// The socket layer under its classic names (a BSD-style layer with host-name resolution), on top
-// of POSIX sockets. Every call records its error, mapped onto the classic error numbers, as the
-// calling thread's last error, which WSAGetLastError returns.
+// The socket layer under its classic names (a BSD-style layer), on top of POSIX sockets. Every
+// call records its error, mapped onto the classic error numbers, as the calling thread's last
+// error, which WSAGetLastError returns. HostLookup.h looks up names.
 #pragma once
 
 #include "AfxTypes.h"
@@ -38,8 +38,6 @@ int WSACleanup();
 int WSAGetLastError();
 void WSASetLastError(int error);
 
-hostent* gethostbyname(const char* name);
-hostent* gethostbyaddr(const void* addr, int length, int type);
 in_addr_t inet_addr(const char* text);
 // Whether `text` is an IPv4 address in one of the forms inet_addr takes ("a.b.c.d", "a.b", hex
 // and octal parts); the address goes to `address` in network order. Unlike inet_addr's result it
@@ -63,10 +61,6 @@ int ActiveStartups();
 // Decides the outcome of each WSAStartup call (true: succeed). Only tests set it; an empty
 // function restores the normal behaviour, in which starting never fails on POSIX.
 void SetStartupHook(std::function<bool()> hook);
-// Answers gethostbyname in place of the system's resolver, for host entries that no resolver
-// gives on demand (several addresses, another address type). A null entry counts as "host not
-// found". Only tests set it; an empty function restores the normal lookup.
-void SetNameLookupHook(std::function<hostent*(const char* name)> hook);
 // Runs on each socket that socket() makes, before the caller gets it, to give it options that
 // no caller sets (a small send buffer, say). Only tests set it; an empty function removes it.
 void SetSocketHook(std::function<void(SOCKET)> hook);

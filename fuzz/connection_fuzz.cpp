@@ -27,6 +27,7 @@
 #include "LineOracle.h"
 #include "LoopbackPeer.h"
 
+#include "framework/HostLookup.h"
 #include "pop3/CPop3Connection.h"
 
 #include <arpa/inet.h>

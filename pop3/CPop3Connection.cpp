@@ -1,6 +1,8 @@
 // CPop3Connection: the TCP connection, its line transport and the reply wait.
 #include "CPop3Connection.h"
 
+#include "framework/HostLookup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -92,60 +94,23 @@ int CPop3Connection::Connect(const char* host, int port) {
     }
     m_libraryStarted = true;
 
-    // A dotted address is looked up in reverse for the server's name; without one it is used as
-    // it stands. Any other text, one that begins with a digit too, is a name.
-    if (winsock::ParseAddress(m_hostCopy, &m_address)) {
-        m_host = winsock::gethostbyaddr(&m_address, sizeof m_address, AF_INET);
-        if (!m_host) {
-            m_addressList[0] = reinterpret_cast<char*>(&m_address);
-            m_addressList[1] = nullptr;
-            m_addressEntry = hostent{m_hostCopy, nullptr, AF_INET, sizeof m_address, m_addressList};
-            m_host = &m_addressEntry;
-        }
-    } else {
-        m_host = winsock::gethostbyname(m_hostCopy);
-    }
-    if (!m_host) {
-        m_status = kHostUnknown;
-        const bool unknown = winsock::WSAGetLastError() == winsock::WSAHOST_NOT_FOUND;
-        SetError("ERROR getting host information for ", m_hostCopy,
-                 unknown ? " - unknown Host!" : "");
-        return kHostUnknown;
-    }
-    if (m_host->h_name)
-        m_hostName = m_host->h_name;
-
-    // Creates the socket and binds it to any local address; 0, or the result of the failure.
-    const auto openSocket = [this]() -> int {
-        m_socket = winsock::socket(m_host->h_addrtype, SOCK_STREAM, 0);
-        if (m_socket < 0) {
-            m_status = m_socket;
-            m_socket = winsock::INVALID_SOCKET;
-            SetError("Can't initialize Socket");
-            return kNoSocket;
-        }
-        std::memset(&m_addr, 0, sizeof m_addr);
-        m_addr.sin_family = static_cast<sa_family_t>(m_host->h_addrtype);
-        if (winsock::bind(m_socket, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) <
-            0) {
-            m_status = -1;
-            SetError("Can't bind");
-            return kBindFailed;
-        }
-        return 0;
-    };
-    if (const int failed = openSocket())
+    // The limit is the whole Connect's, the lookup of a name included.
+    const auto deadline = Clock::now() + std::chrono::seconds(m_timeLimitSeconds);
+    if (const int failed = LookUp(deadline))
+        return failed;
+    if (const int failed = OpenSocket())
         return failed;
 
-    const std::size_t addressLength =
-        std::min(static_cast<std::size_t>(std::max(m_host->h_length, 0)), sizeof m_addr.sin_addr);
     char* const* addresses = m_host->h_addr_list;
-    // The limit is the whole attempt's, from the end of the lookup on: no address is tried once
-    // it has passed.
-    const auto deadline = Clock::now() + std::chrono::seconds(m_timeLimitSeconds);
+    std::size_t count = 0;
+    while (addresses && addresses[count])
+        ++count;
     int error = 0;
-    for (std::size_t i = 0; addresses && addresses[i]; ++i) {
-        if (i > 0 && Clock::now() >= deadline) {
+    for (std::size_t i = 0; i < count; ++i) {
+        // No address is tried once the limit has passed. Each gets its share of what is left,
+        // so that a dead address leaves time for a live one behind it.
+        const auto now = Clock::now();
+        if (now >= deadline) {
             error = winsock::WSAETIMEDOUT;
             break;
         }
@@ -153,12 +118,11 @@ int CPop3Connection::Connect(const char* host, int port) {
         if (i > 0) {
             winsock::closesocket(m_socket);
             m_socket = winsock::INVALID_SOCKET;
-            if (const int failed = openSocket())
+            if (const int failed = OpenSocket())
                 return failed;
         }
-        std::memcpy(&m_addr.sin_addr, addresses[i], addressLength);
-        m_addr.sin_port = htons(static_cast<std::uint16_t>(port));
-        error = ConnectBy(deadline);
+        const auto share = (deadline - now) / static_cast<Clock::rep>(count - i);
+        error = Attempt(addresses[i], port, now + share);
         if (error == 0) {
             m_status = 0;
             return kConnected;
@@ -173,7 +137,52 @@ int CPop3Connection::Connect(const char* host, int port) {
     return kNotAccepted;
 }
 
-int CPop3Connection::ConnectBy(Clock::time_point deadline) {
+int CPop3Connection::LookUp(Clock::time_point deadline) {
+    // A dotted address is used as it stands, without asking anyone for a name. Any other text,
+    // one that begins with a digit too, is a name.
+    if (winsock::ParseAddress(m_hostCopy, &m_address)) {
+        m_addressList[0] = reinterpret_cast<char*>(&m_address);
+        m_addressList[1] = nullptr;
+        m_addressEntry = hostent{m_hostCopy, nullptr, AF_INET, sizeof m_address, m_addressList};
+        m_host = &m_addressEntry;
+        return 0;
+    }
+    m_host = winsock::LookUpHost(m_hostCopy, deadline);
+    if (!m_host) {
+        m_status = kHostUnknown;
+        const bool unknown = winsock::WSAGetLastError() == winsock::WSAHOST_NOT_FOUND;
+        SetError("ERROR getting host information for ", m_hostCopy,
+                 unknown ? " - unknown Host!" : "");
+        return kHostUnknown;
+    }
+    if (m_host->h_name)
+        m_hostName = m_host->h_name;
+    return 0;
+}
+
+int CPop3Connection::OpenSocket() {
+    m_socket = winsock::socket(m_host->h_addrtype, SOCK_STREAM, 0);
+    if (m_socket < 0) {
+        m_status = m_socket;
+        m_socket = winsock::INVALID_SOCKET;
+        SetError("Can't initialize Socket");
+        return kNoSocket;
+    }
+    std::memset(&m_addr, 0, sizeof m_addr);
+    m_addr.sin_family = static_cast<sa_family_t>(m_host->h_addrtype);
+    if (winsock::bind(m_socket, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) < 0) {
+        m_status = -1;
+        SetError("Can't bind");
+        return kBindFailed;
+    }
+    return 0;
+}
+
+int CPop3Connection::Attempt(const char* address, int port, Clock::time_point deadline) {
+    const std::size_t addressLength =
+        std::min(static_cast<std::size_t>(std::max(m_host->h_length, 0)), sizeof m_addr.sin_addr);
+    std::memcpy(&m_addr.sin_addr, address, addressLength);
+    m_addr.sin_port = htons(static_cast<std::uint16_t>(port));
     // Without blocking, so that the wait for the server's answer ends at the deadline.
     SetNonBlocking();
     int error = 0;

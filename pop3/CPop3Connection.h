@@ -38,10 +38,11 @@ public:
     // layer to take the whole line; 0 or less restores kDefaultTimeLimitSeconds.
     void SetTimeLimit(int seconds);
     // kConnected, or the failure: kNoSocketLibrary, kHostUnknown, kNoSocket, kBindFailed,
-    // kNotAccepted. A dotted address is looked up in reverse, for the server's name, and used as
-    // it stands when that lookup fails; any other text is looked up by name. Each address of the
-    // host entry is tried in turn with a fresh socket, until the time limit; when it runs out the
-    // last error is WSAETIMEDOUT. The socket is blocking afterwards.
+    // kNotAccepted. A dotted address is used as it stands; any other text is looked up by name,
+    // within the time limit (a lookup not answered by then is kHostUnknown, the last error
+    // WSAETIMEDOUT). Each address of the host entry is then tried in turn with a fresh socket,
+    // each with its share of what is left of the limit; when it has run out the last error is
+    // WSAETIMEDOUT. The socket is blocking afterwards.
     int Connect(const char* host, int port);
     // The bytes sent (the text and CR LF), once all of them are out; 0 on failure, also when the
     // line has not gone out whole within the time limit (the last error is then WSAETIMEDOUT).
@@ -64,8 +65,15 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // Connects the socket to m_addr by `deadline`; 0, or the classic error number.
-    int ConnectBy(Clock::time_point deadline);
+    // Points m_host at the host entry of m_hostCopy, looked up by `deadline` where it is a name;
+    // 0, or kHostUnknown.
+    int LookUp(Clock::time_point deadline);
+    // Creates the socket for m_host's address type and binds it to any local address; 0, or
+    // kNoSocket or kBindFailed.
+    int OpenSocket();
+    // One connection attempt to `address` (of m_host's type) and `port`, by `deadline`; 0, or
+    // the classic error number.
+    int Attempt(const char* address, int port, Clock::time_point deadline);
     bool HasCompleteLine() const;
     // The received bytes not taken yet: m_recvLen of them, followed by a terminator.
     char* Held() { return m_recvBuf + m_recvStart; }
@@ -81,7 +89,7 @@ private:
 
     sockaddr_in m_addr;
     hostent* m_host;
-    // The host entry of a dotted address that has no name: the address as it stands.
+    // The host entry of a dotted address: the address as it stands.
     hostent m_addressEntry;
     in_addr m_address;
     char* m_addressList[2];

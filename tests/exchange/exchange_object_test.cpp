@@ -2,6 +2,7 @@
 // server, what it sends, that no server holds it beyond the limit, and that its connection
 // lasts as long as the exchange object.
 #include "exchange_scenarios.h"
+#include "framework/HostLookup.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // end, the exact bytes sent, and that every socket and library start is given back.
 #include "ConnectionTestSupport.h"
 
+#include "framework/HostLookup.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -111,8 +113,8 @@ TEST(ConnectionConnect, ReportsEachFailureOfTheRealSocketLayer) {
         Outcome outcome;
     };
     const std::vector<Case> cases = {
-        // A dotted address: the reverse lookup names the entry "localhost".
-        {"127.0.0.1", {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
+        // A dotted address goes by its own text, a name by the name its host entry gives.
+        {"127.0.0.1", {kNotAccepted, -1, "Can't connect 127.0.0.1 connection refused!", true}},
         {"localhost", {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
         {"nosuchhost.invalid",
          {kHostUnknown, 1, "ERROR getting host information for nosuchhost.invalid", false, true}},
@@ -170,7 +172,7 @@ TEST(ConnectionConnect, TriesEachAddressOfTheHostEntryWithAFreshSocket) {
     }
 }
 
-TEST(ConnectionConnect, ADottedAddressIsLookedUpInReverseAndAnyOtherTextByName) {
+TEST(ConnectionConnect, ADottedAddressIsUsedAsItStandsAndAnyOtherTextIsLookedUpByName) {
     FakeHost forward("forward.test", AF_INET, {"127.0.0.1"});
     std::vector<std::string> askedByName;
     ScopedHook<std::function<hostent*(const char*)>> hook(winsock::testing::SetNameLookupHook,
@@ -187,13 +189,9 @@ TEST(ConnectionConnect, ADottedAddressIsLookedUpInReverseAndAnyOtherTextByName) 
     const std::vector<Case> cases = {
         {"127.0.0.1",
          false,
-         {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
+         {kNotAccepted, -1, "Can't connect 127.0.0.1 connection refused!", true}},
         // The short form that inet_addr takes is a dotted address too.
-        {"127.1", false, {kNotAccepted, -1, "Can't connect localhost connection refused!", true}},
-        // No reverse entry: the address is used as it stands, under its own text.
-        {"127.0.0.2",
-         false,
-         {kNotAccepted, -1, "Can't connect 127.0.0.2 connection refused!", true}},
+        {"127.1", false, {kNotAccepted, -1, "Can't connect 127.1 connection refused!", true}},
         // The one address whose inet_addr result is also its failure value; nothing routes to it.
         {"255.255.255.255", false, {kNotAccepted, -1, "Can't connect 255.255.255.255", true}},
         // A digit first does not make an address.

@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <optional>
 #include <string>
 #include <sys/socket.h>
-#include <vector>
 
 using namespace pop3test;
 using namespace std::chrono_literals;
@@ -20,72 +17,26 @@ constexpr auto kLimit = std::chrono::seconds(kLimitSeconds);
 // What a loaded machine (a sanitizer build, say) may add to the limit.
 constexpr auto kMargin = 1500ms;
 
-// A host entry with the given addresses, answered by the name lookup hook while it exists.
-class NamedHost {
-public:
-    NamedHost(const char* name, const std::vector<const char*>& dotted) : m_name(name) {
-        for (const char* text : dotted) {
-            in_addr address{};
-            ::inet_pton(AF_INET, text, &address);
-            m_addresses.push_back(address);
-        }
-        for (auto& address : m_addresses)
-            m_list.push_back(reinterpret_cast<char*>(&address));
-        m_list.push_back(nullptr);
-        m_entry = hostent{m_name.data(), m_aliases, AF_INET, 4, m_list.data()};
-        winsock::testing::SetNameLookupHook([this](const char*) { return &m_entry; });
-    }
-    ~NamedHost() { winsock::testing::SetNameLookupHook({}); }
-    NamedHost(const NamedHost&) = delete;
-    NamedHost& operator=(const NamedHost&) = delete;
-
-private:
-    std::string m_name;
-    std::vector<in_addr> m_addresses;
-    std::vector<char*> m_list;
-    char* m_aliases[1] = {nullptr};
-    hostent m_entry{};
-};
-
 TEST(ConnectionTimeLimit, AConnectionAttemptThatIsNeverAnsweredEndsAtTheLimit) {
+    // Several addresses of one name share the limit: connection_lookup_test.cpp.
     const UnansweredListener unanswered;
-    struct Case {
-        const char* name;
-        const char* host;
-        std::vector<const char*> addresses; // for the name lookup hook; none: no hook
-        const char* text;
-    };
-    const Case cases[] = {
-        {"one address", "127.0.0.1", {}, "Can't connect localhost time out!"},
-        // The limit is the whole attempt's: an address behind the unanswered one is not tried
-        // once it has passed (127.0.0.2 would refuse at once).
-        {"an address behind it",
-         "behind.test",
-         {"127.0.0.1", "127.0.0.2"},
-         "Can't connect behind.test time out!"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<NamedHost> named;
-        if (!c.addresses.empty())
-            named.emplace(c.host, c.addresses);
-        const std::size_t descriptorsBefore = OpenDescriptors();
-        {
-            CPop3Connection connection;
-            connection.SetTimeLimit(kLimitSeconds);
-            const auto start = Clock::now();
-            EXPECT_EQ(connection.Connect(c.host, unanswered.Port()), CPop3Connection::kNotAccepted);
-            const auto took = Clock::now() - start;
-            EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
-            EXPECT_GE(took, kLimit - 50ms);
-            EXPECT_LT(took, kLimit + kMargin);
-            EXPECT_EQ(connection.Status(), -1);
-            EXPECT_STREQ(connection.ErrorText(), c.text);
-            EXPECT_TRUE(IsBlocking(connection)) << "the socket is blocking again";
-            EXPECT_EQ(OpenDescriptors(), descriptorsBefore + 1);
-        }
-        EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+    const std::size_t descriptorsBefore = OpenDescriptors();
+    {
+        CPop3Connection connection;
+        connection.SetTimeLimit(kLimitSeconds);
+        const auto start = Clock::now();
+        EXPECT_EQ(connection.Connect("127.0.0.1", unanswered.Port()),
+                  CPop3Connection::kNotAccepted);
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
+        EXPECT_GE(took, kLimit - 50ms);
+        EXPECT_LT(took, kLimit + kMargin);
+        EXPECT_EQ(connection.Status(), -1);
+        EXPECT_STREQ(connection.ErrorText(), "Can't connect 127.0.0.1 time out!");
+        EXPECT_TRUE(IsBlocking(connection)) << "the socket is blocking again";
+        EXPECT_EQ(OpenDescriptors(), descriptorsBefore + 1);
     }
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
 }
 
 TEST(ConnectionTimeLimit, AConnectionThatStandsIsBlockingAndCarriesLines) {
