@@ -133,8 +133,16 @@ Settings Read() {
     return read;
 }
 
+std::string Scrambled(std::string_view text) {
+    std::string scrambled;
+    for (char c : text)
+        scrambled += static_cast<char>(c ^ ScrambleKey());
+    return scrambled;
+}
+
 // What the file can hold: an address of at most 254 bytes none of which scrambles to NUL or
-// whitespace, and a password of at most 254 bytes.
+// whitespace, and whose scrambled form does not begin like a sealed password word; and a
+// password of at most 254 bytes.
 bool AddressFits(std::string_view email) {
     if (email.size() > kMaxText)
         return false;
@@ -143,6 +151,9 @@ bool AddressFits(std::string_view email) {
         if (scrambled == 0 || IsFieldSpace(scrambled))
             return false;
     }
+    for (const char* prefix : {"k1:", "f1:"})
+        if (Scrambled(email).rfind(prefix, 0) == 0)
+            return false;
     return true;
 }
 
@@ -168,13 +179,6 @@ Kept WhatASaveKeeps(int flag, const std::string& email, const std::string& passw
         kept.all = false;
     }
     return kept;
-}
-
-std::string Scrambled(std::string_view text) {
-    std::string scrambled;
-    for (char c : text)
-        scrambled += static_cast<char>(c ^ ScrambleKey());
-    return scrambled;
 }
 
 // The file holds the flag in decimal and the scrambled address, each on a line of its own, and

@@ -1,7 +1,5 @@
 #include "Scramble.h"
 
-#include "SettingsFormat.h"
-
 #include <cstring>
 
 static_assert((BREVIKON_SCRAMBLE_KEY) >= 0x80 && (BREVIKON_SCRAMBLE_KEY) <= 0xFF,
@@ -33,11 +31,13 @@ void DescrambleWord(std::string_view word, char* out) {
     out[i] = '\0';
 }
 
-bool ScrambleReadsBack(std::string_view text) {
-    for (char c : text) {
-        unsigned char scrambled = static_cast<unsigned char>(c) ^ kKey;
-        if (scrambled == 0 || IsFieldSpace(scrambled))
-            return false;
-    }
-    return true;
+std::string ScrambledWord(std::string_view text) {
+    std::string word;
+    if (text.empty())
+        return word;
+    word.reserve(text.size() + 1);
+    for (char c : text)
+        word += static_cast<char>(static_cast<unsigned char>(c) ^ kKey);
+    word += static_cast<char>(kKey);
+    return word;
 }

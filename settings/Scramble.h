@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The key byte K.
@@ -18,6 +19,6 @@ void ScrambleText(char* text);
 // word that yields no NUL is taken whole. `out` is zero-terminated either way.
 void DescrambleWord(std::string_view word, char* out);
 
-// Whether the scrambled form of `text` reads back as the same text: no byte of it scrambles to
-// NUL or to a byte that the settings reader takes as whitespace. True for every 7-bit text.
-bool ScrambleReadsBack(std::string_view text);
+// The scrambled form of `text` as the settings file holds it: each byte XOR K, then the
+// terminator XOR K (which is K). The empty text stays empty.
+std::string ScrambledWord(std::string_view text);

@@ -43,6 +43,9 @@ const char* AddressTrouble(std::string_view address) {
         return "the address is longer than 254 bytes";
     if (!ScrambleReadsBack(address))
         return "the address holds a byte that the file cannot hold";
+    // The reader takes such a word for a password word, never for an address.
+    if (PasswordSeal::IsSealedWord(ScrambledWord(address)))
+        return "the address begins with bytes that the file cannot hold";
     return nullptr;
 }
 
@@ -72,7 +75,10 @@ BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* 
     }
     FieldReader reader(fd);
     std::string word;
-    if (reader.ReadInt(saveFlag) && reader.ReadWord(word, kMaxWordLength)) {
+    // A sealed word is never an address: where the address line is empty, the word that the
+    // reader finds next is the password's, and the file holds no address.
+    if (reader.ReadInt(saveFlag) && reader.ReadWord(word, kMaxWordLength) &&
+        !PasswordSeal::IsSealedWord(word)) {
         DescrambleWord(word, email);
         if (!reader.ReadWord(word, kMaxPasswordWordLength)) {
             // No password word: the password stays as the caller put it.

@@ -3,7 +3,8 @@
 // What the file cannot hold, so that no file ever reads back different from what was given:
 // - an address of more than 254 bytes, or one with a byte that scrambles to NUL or to
 //   whitespace (only high-bit bytes can: with the default key 0xB5 these are the seven bytes
-//   0x95, 0xB5, 0xB8, 0xB9, 0xBC, 0xBE and 0xBF); umlauts and every 7-bit character are stored;
+//   0x95, 0xB5, 0xB8, 0xB9, 0xBC, 0xBE and 0xBF), or one whose scrambled form begins like a
+//   sealed password word; umlauts and every 7-bit character are stored;
 // - a password of more than 254 bytes;
 // - a password without an address: the file holds none, as the reader would take the password's
 //   word for the address.
@@ -21,10 +22,11 @@
 // What the reader makes of a file, beyond the rules of the format: a directory text that cannot
 // hold the file, a path that is no regular file, and a file that belongs to someone else or that
 // group or others may write, read as no file; an address word of more than 255 bytes, or a flag
-// that does not fit an int, is a failed read. A password word with the sealed prefix gives the
-// password it seals, or the empty password where it does not unseal (its key gone, another key,
-// a damaged word); a word without that prefix, an older file's, is descrambled when it fits the
-// buffer, and else leaves the password as the caller put it.
+// that does not fit an int, is a failed read, and so is a sealed password word where the
+// address should stand (the address line of an earlier build's file left empty). A password word
+// with the sealed prefix gives the password it seals, or the empty password where it does not
+// unseal (its key gone, another key, a damaged word); a word without that prefix, an older file's,
+// is descrambled when it fits the buffer, and else leaves the password as the caller put it.
 #pragma once
 
 #include "KeyStore.h"

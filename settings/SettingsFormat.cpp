@@ -12,6 +12,13 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 }
 
+bool ScrambleReadsBack(std::string_view text) {
+    for (char c : ScrambledWord(text))
+        if (c == '\0' || IsFieldSpace(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 std::string FormatSettings(int saveFlag, std::string_view email, std::string_view passwordWord) {
     std::string bytes;
     bytes.reserve(16 + email.size() + passwordWord.size());
@@ -19,11 +26,7 @@ std::string FormatSettings(int saveFlag, std::string_view email, std::string_vie
     auto end = std::to_chars(digits, digits + sizeof digits, saveFlag).ptr;
     bytes.append(digits, end);
     bytes += kLineEnd;
-    if (!email.empty()) {
-        for (char c : email)
-            bytes += static_cast<char>(static_cast<unsigned char>(c) ^ ScrambleKey());
-        bytes += static_cast<char>(ScrambleKey());
-    }
+    bytes += ScrambledWord(email);
     bytes += kLineEnd;
     bytes += passwordWord;
     bytes += kLineEnd;

@@ -25,6 +25,10 @@ inline bool IsFieldSpace(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Whether the scrambled form of `text` reads back as the same text: no byte of it scrambles to
+// NUL or to a byte that the reader takes as whitespace. True for every 7-bit text.
+bool ScrambleReadsBack(std::string_view text);
+
 // The bytes of the file for these values. `email` is scrambled here; `passwordWord` is the
 // protected password word, or empty.
 std::string FormatSettings(int saveFlag, std::string_view email, std::string_view passwordWord);

@@ -1,8 +1,8 @@
 #include "UserDirs.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +10,6 @@ namespace {
 
 bool IsAbsolute(const char* path) {
     return path && path[0] == '/';
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -41,20 +36,7 @@ std::string UserBaseDir(const char* variable, const char* homeDefault) {
 }
 
 bool MakeDirectories(const std::string& dir) {
-    if (dir.empty())
-        return true;
-    // Each component from the top down: the ones that exist are passed, the others made.
-    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-        std::string part = dir.substr(0, slash);
-        if (mkdir(part.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos || slash + 1 == dir.size())
-            break;
-    }
-    if (IsDirectory(dir))
-        return true;
-    errno = ENOTDIR;
-    return false;
+    return dir.empty() || g_mkdir_with_parents(dir.c_str(), S_IRWXU) == 0;
 }
 
 void SyncDirectory(const std::string& dir) {

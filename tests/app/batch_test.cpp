@@ -156,6 +156,15 @@ TEST_F(Batch, NothingToLogInWithMakesNoConnection) {
              fs::remove_all(fs::path(std::getenv("XDG_DATA_HOME")) / "brevikon");
          },
          unstored("no saved password that can be used in " + path)},
+        {"an empty address line before a sealed password word",
+         [&] {
+             Store(1, kEmail, kPassword);
+             std::string bytes = *ReadFileBytes(path);
+             const std::size_t line = bytes.find("\r\n") + 2;
+             bytes.erase(line, bytes.find("\r\n", line) - line);
+             WriteFileBytes(path, bytes);
+         },
+         unstored(path + " holds no address")},
         {"a file that the group may write",
          [&] {
              Store(1, kEmail, kPassword);

@@ -141,6 +141,14 @@ TEST_F(SettingsFileTest, ReaderTakesWordsAsAStreamReadDoes) {
         {"2000-byte password word",
          "1\r\n" + ab + "\r\n" + std::string(2000, 'q'),
          {TRUE, 1, "ab", kPasswordMarker}},
+        // A file of earlier builds: no address, and the password's sealed word on the line
+        // after. The word is no address, whatever it descrambles to.
+        {"empty address line, keyring word",
+         "1\r\n\r\nk1:" + std::string(60, 'A') + "\r\n",
+         {FALSE, 1, "", kPasswordMarker}},
+        {"empty address line, key file word",
+         "0\r\n\r\nf1:" + std::string(60, 'A') + "\r\n",
+         {FALSE, 0, "", kPasswordMarker}},
         {"NUL in the flag field",
          std::string("\0001\r\n", 4) + ab,
          {FALSE, kFlagMarker, "", kPasswordMarker}},
@@ -330,6 +338,14 @@ TEST_F(SettingsFileTest, NoPasswordIsWrittenWithoutAnAddress) {
     }
 }
 
+// The address whose scrambled form begins with `word`.
+std::string Descrambled(std::string_view word) {
+    std::string text;
+    for (char c : word)
+        text += static_cast<char>(static_cast<unsigned char>(c) ^ ScrambleKey());
+    return text;
+}
+
 struct UnkeptCase {
     const char* name;
     std::string email;
@@ -344,6 +360,8 @@ TEST_F(SettingsFileTest, ASaveWithFlag0NeverLeavesAnOlderPasswordStored) {
         {"address with a byte that scrambles to NUL", "m\xb5@example", "", "0\r\n\r\n\r\n"},
         {"address with a byte that scrambles to a blank", "a\x95z@example", "", "0\r\n\r\n\r\n"},
         {"address that cannot be held, with a password", text255, "geheim", "0\r\n\r\n\r\n"},
+        {"address that scrambles to a sealed word's prefix", Descrambled("f1:x"), "",
+         "0\r\n\r\n\r\n"},
         {"password of 255 bytes", "new@example", text255,
          "0\r\n" + Scrambled("new@example") + "\r\n\r\n"},
     };
