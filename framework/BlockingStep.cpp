@@ -1,34 +1,68 @@
 #include "BlockingStep.h"
 
 #include "CWnd.h"
+#include "InputBlock.h"
 
 #include <thread>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/window.h>
+
+namespace {
+
+// The busy look of a window (greyed out, the busy cursor), shown once a step has lasted
+// kBusyLookDelay, and taken back when the step is over.
+class BusyLook {
+public:
+    explicit BusyLook(wxWindow& window) : m_window(window) {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Show(); });
+        m_timer.StartOnce(static_cast<int>(kBusyLookDelay.count()));
+    }
+    ~BusyLook() {
+        m_timer.Stop();
+        if (!m_shown)
+            return;
+        wxEndBusyCursor();
+        if (m_wasEnabled)
+            m_window.Enable();
+    }
+    BusyLook(const BusyLook&) = delete;
+    BusyLook& operator=(const BusyLook&) = delete;
+
+private:
+    void Show() {
+        m_shown = true;
+        m_wasEnabled = m_window.IsEnabled();
+        m_window.Disable();
+        wxBeginBusyCursor();
+    }
+
+    wxWindow& m_window;
+    wxTimer m_timer;
+    bool m_shown = false;
+    bool m_wasEnabled = false;
+};
+
+} // namespace
 
 int RunBlockingStep(CWnd& window, const std::function<int()>& step) {
     wxWindow* toolkitWindow = window.GetSafeHwnd();
     if (toolkitWindow == nullptr || wxTheApp == nullptr)
         return step();
 
-    const bool wasEnabled = toolkitWindow->IsEnabled();
-    toolkitWindow->Disable();
+    const InputBlock blocked(toolkitWindow);
+    const BusyLook busy(*toolkitWindow);
     int result = 0;
-    {
-        wxBusyCursor busy;
-        wxGUIEventLoop loop;
-        std::thread worker([&] {
-            result = step();
-            // The loop sleeps until then: the step's end wakes it. CallAfter may be called from
-            // any thread; what it queues runs on the user-interface thread, inside the loop.
-            wxTheApp->CallAfter([&loop] { loop.ScheduleExit(); });
-        });
-        loop.Run();
-        worker.join();
-    }
-    if (wasEnabled)
-        toolkitWindow->Enable();
+    wxGUIEventLoop loop;
+    std::thread worker([&] {
+        result = step();
+        // The loop sleeps until then: the step's end wakes it. CallAfter may be called from any
+        // thread; what it queues runs on the user-interface thread, inside the loop.
+        wxTheApp->CallAfter([&loop] { loop.ScheduleExit(); });
+    });
+    loop.Run();
+    worker.join();
     return result;
 }

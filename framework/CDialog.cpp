@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "CWinApp.h"
 #include "Cp1252.h"
+#include "InputBlock.h"
 #include "MessageBox.h"
 #include "Messages.h"
 #include "Resources.h"
@@ -222,7 +223,7 @@ void CDialog::BuildControls(wxDialog& window) {
 
 void CDialog::BindCommands(wxDialog& window) {
     window.Bind(wxEVT_BUTTON, [this, &window](wxCommandEvent& event) {
-        if (!window.IsEnabled())
+        if (!TakesInput(window))
             return;
         if (event.GetId() == IDOK)
             OnOK();
@@ -234,7 +235,7 @@ void CDialog::BindCommands(wxDialog& window) {
     // The close button ends the dialog the way Abbrechen does; while the window takes no input
     // (during a blocking step or under a message box) it does nothing.
     window.Bind(wxEVT_CLOSE_WINDOW, [this, &window](wxCloseEvent& event) {
-        if (event.CanVeto() && !window.IsEnabled()) {
+        if (event.CanVeto() && !TakesInput(window)) {
             event.Veto();
             return;
         }
@@ -250,7 +251,7 @@ void CDialog::BindCommands(wxDialog& window) {
             event.Skip();
             return;
         }
-        if (window.IsEnabled())
+        if (TakesInput(window))
             OnCancel();
     });
 }
@@ -272,7 +273,7 @@ void CDialog::BuildSystemMenu(wxDialog& window) {
     m_systemMenu = std::make_unique<CMenu>();
     m_systemMenu->AppendMenuA(MF_STRING, SC_CLOSE, SystemCommandText(SC_CLOSE));
     window.Bind(wxEVT_CONTEXT_MENU, [this, &window](wxContextMenuEvent&) {
-        if (!window.IsEnabled() || !m_systemMenu)
+        if (!TakesInput(window) || !m_systemMenu)
             return;
         const int chosen = window.GetPopupMenuSelectionFromUser(m_systemMenu->Menu());
         if (chosen != wxID_NONE)
@@ -302,7 +303,7 @@ INT_PTR CDialog::DoModal() {
     wxWindow* owner = Owner();
     // From before the window is made until after it is gone: the owner takes no input, and the
     // control that had the focus gets it back at the end.
-    OwnerDisabler disabled(owner);
+    OwnerBlocker blocked(owner);
     wxDialog window;
     const long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
     if (!window.Create(owner, wxID_ANY, ToWx(m_template.caption), wxDefaultPosition, wxDefaultSize,

@@ -12,15 +12,9 @@
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 
-OwnerDisabler::OwnerDisabler(wxWindow* owner)
-    : m_owner(owner && owner->IsEnabled() ? owner : nullptr), m_focus(wxWindow::FindFocus()) {
-    if (m_owner)
-        m_owner->Disable();
-}
+OwnerBlocker::OwnerBlocker(wxWindow* owner) : m_focus(wxWindow::FindFocus()), m_block(owner) {}
 
-OwnerDisabler::~OwnerDisabler() {
-    if (m_owner)
-        m_owner->Enable();
+OwnerBlocker::~OwnerBlocker() {
     // The control may have gone with its window, or stand in a window that takes no input now.
     if (m_focus && m_focus->IsEnabled() && wxGetTopLevelParent(m_focus)->IsEnabled())
         m_focus->SetFocus();
@@ -77,7 +71,7 @@ MessageBoxWindow::MessageBoxWindow(wxWindow* owner, const wxString& body, const 
 }
 
 int ShowMessageBox(wxWindow* owner, const char* text, const char* caption) {
-    OwnerDisabler disabled(owner);
+    OwnerBlocker blocked(owner);
     MessageBoxWindow box(owner, ToWx(text), ToWx(caption));
     box.ShowModal();
     return IDOK;

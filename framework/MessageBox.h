@@ -1,9 +1,11 @@
 // The program's message boxes: one OK button, no icon, body and caption as given. The owner, if
-// any, is disabled while the box is open, so that it takes no input until the box is closed.
+// any, takes no input while the box is open, and keeps its looks.
 // The caption often says what went wrong, the body only a word: the box is at least as wide as
 // its caption needs in the title bar, up to the width of the screen, as on the system the texts
 // were written for.
 #pragma once
+
+#include "InputBlock.h"
 
 #include <type_traits> // for wx/weakref.h
 #include <wx/dialog.h>
@@ -29,17 +31,17 @@ private:
 // desktop's bold font, with room for the window manager's buttons on both sides of it.
 int CaptionWidth(const wxWindow& window, const wxString& caption);
 
-// Stands around a modal box or dialog: disables its owner for as long as it lives and enables it
-// again afterwards if it was enabled. The control that had the keyboard focus before (which
-// loses it while its window is disabled) gets it back, so that the keys work as before.
-class OwnerDisabler {
+// Stands around a modal box or dialog: its owner takes no input for as long as it lives, without
+// being restyled (InputBlock.h). The control that had the keyboard focus before gets it back
+// afterwards, so that the keys work as before.
+class OwnerBlocker {
 public:
-    explicit OwnerDisabler(wxWindow* owner);
-    ~OwnerDisabler();
-    OwnerDisabler(const OwnerDisabler&) = delete;
-    OwnerDisabler& operator=(const OwnerDisabler&) = delete;
+    explicit OwnerBlocker(wxWindow* owner);
+    ~OwnerBlocker();
+    OwnerBlocker(const OwnerBlocker&) = delete;
+    OwnerBlocker& operator=(const OwnerBlocker&) = delete;
 
 private:
-    wxWindow* m_owner;
     wxWeakRef<wxWindow> m_focus;
+    InputBlock m_block;
 };

@@ -2,6 +2,8 @@
 #include "exchange_fixture.h"
 #include "exchange_scenarios.h"
 
+#include "framework/BlockingStep.h"
+#include "framework/InputBlock.h"
 #include "ui/ResourceIds.h"
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 using namespace pop3test;
 using namespace exchange_scenarios;
@@ -34,7 +37,9 @@ TEST_F(Exchange, EachOutcomeShowsItsOneBoxEndsTheDialogAndClosesAfterTheBox) {
         EXPECT_EQ(recorder.boxes[0].body, U8(s.body));
         EXPECT_EQ(recorder.boxes[0].caption, U8(s.caption));
         EXPECT_TRUE(recorder.boxes[0].hasOwner) << "the box belongs to the dialog";
-        EXPECT_TRUE(recorder.boxes[0].ownerDisabled);
+        EXPECT_TRUE(recorder.boxes[0].ownerBlocked);
+        EXPECT_TRUE(recorder.boxes[0].ownerEnabled)
+            << "a quick log-in does not grey the dialog out";
         EXPECT_EQ(dialog.IsLoggedIn(), s.loggedIn);
         EXPECT_EQ(peer.Received(), s.wire);
         if (!s.peerHangsUp) {
@@ -177,18 +182,26 @@ TEST_F(Exchange, TheWindowStaysAliveButTakesNoInputWhileTheServerIsAwaited) {
     ScriptedPop3Peer peer({Pause(Millis(3000))}); // no greeting: the whole 1-second wait
     UsePeer(peer);
     CLoginDlg dialog;
-    int ticks = 0, ticksWhileEnabled = 0;
+    int ticks = 0, ticksTakingInput = 0, greyTooEarly = 0, notGreyLater = 0;
+    steady_clock::time_point clicked;
     wxTimer timer;
     const INT_PTR result = RunDialog(recorder, dialog, [&](wxDialog& window) {
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             ++ticks;
-            if (window.IsEnabled())
-                ++ticksWhileEnabled;
+            if (TakesInput(window))
+                ++ticksTakingInput;
+            // Greyed out, with the busy cursor, only once the wait is long enough to notice.
+            const auto since = steady_clock::now() - clicked;
+            if (since < kBusyLookDelay - Millis(30) && !window.IsEnabled())
+                ++greyTooEarly;
+            if (since > kBusyLookDelay + Millis(100) && (window.IsEnabled() || !wxIsBusy()))
+                ++notGreyLater;
             // A user's attempts to close or cancel meanwhile change nothing.
             window.Close();
             Click(window, IDCANCEL);
         });
-        timer.Start(50);
+        timer.Start(40);
+        clicked = steady_clock::now();
         Click(window, IDOK); // returns once the exchange is over
         timer.Stop();
     });
@@ -197,7 +210,10 @@ TEST_F(Exchange, TheWindowStaysAliveButTakesNoInputWhileTheServerIsAwaited) {
     EXPECT_EQ(recorder.boxes[0].caption, U8(kCommError));
     EXPECT_EQ(dialog.IsLoggedIn(), 0);
     EXPECT_GE(ticks, 10) << "the user-interface thread kept running during the 1-second wait";
-    EXPECT_EQ(ticksWhileEnabled, 0);
+    EXPECT_EQ(ticksTakingInput, 0);
+    EXPECT_EQ(greyTooEarly, 0);
+    EXPECT_EQ(notGreyLater, 0);
+    EXPECT_TRUE(recorder.boxes[0].ownerEnabled) << "the box does not grey the dialog out";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "GuiTest.h"
 
+#include "framework/InputBlock.h"
 #include "framework/MessageBox.h"
 
 #include <wx/app.h>
@@ -15,7 +16,8 @@ int ModalRecorder::Enter(wxDialog* dialog) {
         shown.caption = box->Caption();
         wxWindow* owner = box->GetParent();
         shown.hasOwner = owner != nullptr;
-        shown.ownerDisabled = owner && !owner->IsEnabled();
+        shown.ownerBlocked = owner && !TakesInput(*owner);
+        shown.ownerEnabled = owner && owner->IsEnabled();
         shown.when = std::chrono::steady_clock::now();
         boxes.push_back(shown);
         if (onBox)

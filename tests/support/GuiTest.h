@@ -16,7 +16,10 @@
 struct ShownBox {
     wxString body;
     wxString caption;
-    bool ownerDisabled = false;
+    // The owner takes no input while the box is open...
+    bool ownerBlocked = false;
+    // ...and keeps its looks: it is not greyed out.
+    bool ownerEnabled = false;
     bool hasOwner = false;
     std::chrono::steady_clock::time_point when;
 };

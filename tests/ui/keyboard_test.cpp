@@ -1,11 +1,15 @@
 // The dialog under real keyboard and mouse input on the display (XTest), as a user drives it.
 #include "dialog_fixture.h"
 #include "framework/CWinApp.h"
+#include "framework/InputBlock.h"
+#include "tests/support/ScriptedPop3Peer.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <wx/app.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -192,6 +196,52 @@ TEST_F(Keyboard, AfterAModalBoxClosesTheFocusIsBackAndEscCancels) {
         EXPECT_EQ(result, IDCANCEL) << way.name;
     }
     EXPECT_EQ(recorder.boxes.size(), 1u);
+}
+
+// From OK on until the outcome is known, keys and clicks change nothing, whether the dialog is
+// greyed out yet or not (it is only once the wait lasts): no key reaches a field, neither Esc nor
+// Abbrechen cancels.
+TEST_F(Keyboard, WhileTheLogInRunsKeysAndClicksChangeNothing) {
+    using std::chrono::milliseconds;
+    pop3test::ScriptedPop3Peer peer({pop3test::Pause(milliseconds(800)), pop3test::HangUp()});
+    setenv("BREVIKON_SERVER", ("127.0.0.1:" + std::to_string(peer.Port())).c_str(), 1);
+    CLoginDlg dialog;
+    dialog.m_email = "kunde@veldra.example";
+    bool greyAtFirst = true, greyLater = false;
+    wxString emailAtBox;
+    wxTimer during;
+    const INT_PTR result = RunDialog(recorder, dialog, [&](wxDialog& window) {
+        recorder.onBox = [&](const ShownBox&) { emailAtBox = GetText(window, IDC_EMAIL); };
+        AwaitFocus(window);
+        // Runs once the log-in's wait has begun, which Enter on OK starts.
+        during.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (TakesInput(window))
+                return;
+            during.Stop();
+            greyAtFirst = !window.IsEnabled();
+            window.FindWindow(IDC_EMAIL)->SetFocus();
+            Press('x');
+            Press(WXK_ESCAPE);
+            wxUIActionSimulator sim;
+            const wxWindow* cancel = window.FindWindow(IDCANCEL);
+            sim.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
+            sim.MouseClick();
+            Pump(milliseconds(150));
+            greyLater = !window.IsEnabled();
+            Press('y');
+            Press(WXK_ESCAPE);
+        });
+        during.Start(5);
+        Press(WXK_RETURN);
+    });
+    recorder.onBox = nullptr;
+    unsetenv("BREVIKON_SERVER");
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(recorder.boxes.size(), 1u) << "the log-in ran to its end";
+    EXPECT_EQ(recorder.boxes[0].caption, U8("Fehler bei der Komunikation mit dem POP3-Server."));
+    EXPECT_EQ(emailAtBox, "kunde@veldra.example");
+    EXPECT_FALSE(greyAtFirst) << "a log-in greys the dialog out only once it lasts";
+    EXPECT_TRUE(greyLater);
 }
 
 } // namespace

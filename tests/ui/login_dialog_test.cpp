@@ -3,6 +3,7 @@
 #include "dialog_fixture.h"
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
+#include "framework/InputBlock.h"
 #include "tests/support/ScriptedPop3Peer.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
@@ -190,7 +191,7 @@ TEST_F(LoginDialog, TheAboutCommandOpensAFreshAboutBoxEachTimeWhateverItsLowBits
     app.m_pMainWnd = &dialog;
     dialog.m_email = "kunde@veldra.example";
     std::vector<std::string> aboutTitles, aboutTexts;
-    bool ownerDisabledDuringAbout = true;
+    bool ownerBlockedDuringAbout = true;
     wxString emailAfter;
     wxDialog* loginWindow = nullptr;
     recorder.onDialog = [&](wxDialog& window) {
@@ -208,7 +209,7 @@ TEST_F(LoginDialog, TheAboutCommandOpensAFreshAboutBoxEachTimeWhateverItsLowBits
             if (dynamic_cast<wxStaticText*>(child))
                 aboutTexts.push_back(std::string(child->GetLabel().utf8_str()));
         EXPECT_EQ(window.GetParent(), loginWindow);
-        ownerDisabledDuringAbout = ownerDisabledDuringAbout && !loginWindow->IsEnabled();
+        ownerBlockedDuringAbout = ownerBlockedDuringAbout && !TakesInput(*loginWindow);
         EXPECT_EQ(window.GetDefaultItem(), window.FindWindow(IDOK));
         // OK the first time, Esc and the close button the others.
         if (aboutTitles.size() == 1) {
@@ -225,7 +226,7 @@ TEST_F(LoginDialog, TheAboutCommandOpensAFreshAboutBoxEachTimeWhateverItsLowBits
     recorder.onDialog = nullptr;
     EXPECT_EQ(aboutTitles, std::vector<std::string>(3, "Info über VELDRA Brevikon"));
     EXPECT_EQ(aboutTexts, std::vector<std::string>(3, "pop3, Version 1.0"));
-    EXPECT_TRUE(ownerDisabledDuringAbout);
+    EXPECT_TRUE(ownerBlockedDuringAbout);
     EXPECT_EQ(emailAfter, "kunde@veldra.example");
     EXPECT_EQ(recorder.dialogsShown, 4);
 }
