@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "framework/CWinApp.h"
+#include "framework/ToolkitOptions.h"
 #include "ui/VersionInfo.h"
 
 #include <algorithm>

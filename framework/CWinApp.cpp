@@ -4,11 +4,11 @@
 #include "Cp1252.h"
 #include "MessageBox.h"
 #include "Sockets.h"
+#include "ToolkitOptions.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <string_view>
 #include <sysexits.h>
@@ -34,125 +34,66 @@ public:
     }
 };
 
-// The value of GTK's option `name` ("--name=VALUE" or "--name VALUE") where the command line gives
-// one before any "--"; null otherwise.
-const char* ToolkitOption(int argc, char** argv, std::string_view name) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--")
-            break;
-        if (argument.size() > name.size() && argument.starts_with(name) &&
-            argument[name.size()] == '=')
-            return argv[i] + name.size() + 1;
-        if (argument == name && i + 1 < argc)
-            return argv[i + 1];
-    }
-    return nullptr;
-}
-
-// GTK's own options: those that take a value and those that stand alone.
-constexpr std::string_view kToolkitValueOptions[] = {
-    "--display",   "--name",      "--class",        "--gtk-module",
-    "--gdk-debug", "--gtk-debug", "--gdk-no-debug", "--gtk-no-debug",
-};
-constexpr std::string_view kToolkitFlagOptions[] = {"--g-fatal-warnings"};
-
-// The arguments after argv[0] without GTK's own options and their values, up to a "--", which
-// stays with all that follows it: what GTK would leave over where it could start.
-std::vector<const char*> WithoutToolkitOptions(int argc, char** argv) {
-    std::vector<const char*> leftover;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--") {
-            leftover.insert(leftover.end(), argv + i, argv + argc);
-            break;
-        }
-        const auto is = [&](std::string_view option) { return argument == option; };
-        const auto isWithValue = [&](std::string_view option) {
-            return argument.size() > option.size() && argument.starts_with(option) &&
-                   argument[option.size()] == '=';
-        };
-        if (std::any_of(std::begin(kToolkitFlagOptions), std::end(kToolkitFlagOptions), is) ||
-            std::any_of(std::begin(kToolkitValueOptions), std::end(kToolkitValueOptions),
-                        isWithValue))
-            continue;
-        if (std::any_of(std::begin(kToolkitValueOptions), std::end(kToolkitValueOptions), is)) {
-            ++i; // its value
-            continue;
-        }
-        leftover.push_back(argv[i]);
-    }
-    return leftover;
-}
-
-bool HasDisplay(int argc, char** argv) {
+bool HasDisplay(const ToolkitCommandLine& line) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return ToolkitOption(argc, argv, "--display") || (x11 && *x11) || (wayland && *wayland);
+    return ToolkitOption(line.toolkit, "--display") || (x11 && *x11) || (wayland && *wayland);
 }
 
-// The command line as the toolkit gets it: wide strings, with the program's name for the desktop
-// given first as GTK's own --name and --class where the command line gives neither itself (GTK
-// keeps the first --class it sees, and wxWidgets then leaves the class alone). The toolkit
-// removes its own options from the array in place; the pointers that stay tell which of the
-// program's arguments are left over.
+// The command line as the toolkit gets it: wide strings, GTK's own options after the program's
+// name, with the program's name for the desktop given first as GTK's --name and --class where
+// the command line gives neither itself (GTK keeps the first --class it sees, and wxWidgets then
+// leaves the class alone). The toolkit removes from the array what it takes; what stays after
+// the program's name it could not take.
 class ToolkitArguments {
 public:
-    ToolkitArguments(int argc, char** argv, const WinMainOptions& options) {
-        const char* programName = options.programName;
-        // Reserved once, so that the strings never move and their pointers stay valid.
-        m_text.reserve((argc > 0 ? argc : 1) + 2);
-        const wxString first = argc > 0 ? wxString::FromUTF8(argv[0]) : wxString();
-        Add(first.empty() ? wxString::FromUTF8(options.commandName) : first, kNotLeftOver);
+    ToolkitArguments(const char* argv0, const ToolkitCommandLine& line,
+                     const WinMainOptions& options) {
+        const wxString first = argv0 ? wxString::FromUTF8(argv0) : wxString();
+        Add(first.empty() ? wxString::FromUTF8(options.commandName) : first);
         for (const char* option : {"--name", "--class"}) {
-            if (programName && !ToolkitOption(argc, argv, option))
-                Add(wxString(option) + "=" + wxString::FromUTF8(programName), kNotLeftOver);
+            if (options.programName && !ToolkitOption(line.toolkit, option))
+                Add(wxString(option) + "=" + wxString::FromUTF8(options.programName));
         }
-        for (int i = 1; i < argc; ++i) {
-            const wxString text = wxString::FromUTF8(argv[i]);
-            if (text.empty() && *argv[i] != '\0')
-                m_withheld.push_back(i); // no UTF-8: the toolkit would drop it with a warning box
-            else
-                Add(text, i);
-        }
+        m_ours = m_text.size();
+        for (const char* argument : line.toolkit)
+            Add(wxString::FromUTF8(argument));
+        for (std::wstring& text : m_text)
+            m_pointers.push_back(text.data());
         m_pointers.push_back(nullptr);
-        m_count = static_cast<int>(m_pointers.size()) - 1;
+        m_count = static_cast<int>(m_text.size());
     }
 
     int& Count() { return m_count; }
     wxChar** Pointers() { return m_pointers.data(); }
 
-    // The program's own arguments that the toolkit left, and those it never saw, in their order.
-    std::vector<const char*> Leftover(char** argv) const {
-        std::vector<int> indices(m_withheld);
-        for (int i = 0; i < m_count; ++i) {
-            const auto found = m_origin.find(m_pointers[i]);
-            if (found != m_origin.end() && found->second != kNotLeftOver)
-                indices.push_back(found->second);
+    // What the toolkit did not take of the command line's options, in their order.
+    std::vector<std::string> NotTaken() const {
+        std::vector<std::string> left;
+        for (int i = 1; i < m_count; ++i) {
+            const auto ours = m_text.begin() + static_cast<std::ptrdiff_t>(m_ours);
+            if (std::none_of(m_text.begin(), ours, [&](const std::wstring& text) {
+                    return text.data() == m_pointers[i];
+                }))
+                left.emplace_back(wxString(m_pointers[i]).utf8_str());
         }
-        std::sort(indices.begin(), indices.end());
-        std::vector<const char*> leftover;
-        for (int index : indices)
-            leftover.push_back(argv[index]);
-        return leftover;
+        return left;
     }
 
 private:
-    static constexpr int kNotLeftOver = -1;
-
-    void Add(const wxString& text, int index) {
-        m_text.push_back(text.ToStdWstring());
-        m_pointers.push_back(m_text.back().data());
-        m_origin[m_pointers.back()] = index;
-    }
+    void Add(const wxString& text) { m_text.push_back(text.ToStdWstring()); }
 
     std::vector<std::wstring> m_text;
     std::vector<wxChar*> m_pointers;
-    // Which argument of the program's command line each string stands for.
-    std::map<const wxChar*, int> m_origin;
-    std::vector<int> m_withheld;
+    // How many of the strings come first from the program itself rather than the command line.
+    size_t m_ours = 0;
     int m_count = 0;
 };
+
+// Hands `arguments` to options.checkArguments: a negative number to go on, or the exit code.
+int Check(const WinMainOptions& options, std::span<const char* const> arguments) {
+    return options.checkArguments ? options.checkArguments(arguments) : -1;
+}
 
 void AfxSocketTerm() {
     for (; g_socketUses > 0; --g_socketUses)
@@ -180,20 +121,14 @@ CWinApp* AfxGetApp() {
     return g_app;
 }
 
-std::span<const std::string_view> ToolkitValueOptions() {
-    return kToolkitValueOptions;
-}
-
 int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
-    if (!HasDisplay(argc, argv)) {
-        // Without a display GTK cannot start to take its own options: they are set aside here,
-        // so that an argument that nobody takes is still refused as such.
-        if (options.checkArguments) {
-            const std::vector<const char*> leftover = WithoutToolkitOptions(argc, argv);
-            const int status = options.checkArguments(leftover);
-            if (status >= 0)
-                return status;
-        }
+    // Before the toolkit starts and before any display is needed, so that an argument nobody
+    // takes is refused the same way with a display, without one, and with one that cannot be
+    // opened.
+    const ToolkitCommandLine line = SplitToolkitOptions(argc, argv);
+    if (const int status = Check(options, line.leftover); status >= 0)
+        return status;
+    if (!HasDisplay(line)) {
         std::fprintf(stderr,
                      "%s: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); the "
                      "tool needs a desktop session.\n",
@@ -203,22 +138,24 @@ int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
     // The dialogs draw nothing with OpenGL: GTK need not load a GL driver to find that out
     // (under software rendering that alone costs some 50 MiB and a tenth of a second).
     setenv("GDK_GL", "disable", 0);
-    ToolkitArguments toolkit(argc, argv, options);
+    ToolkitArguments toolkit(argc > 0 ? argv[0] : nullptr, line, options);
     wxApp::SetInstance(new FrameworkApp);
     if (!wxEntryStart(toolkit.Count(), toolkit.Pointers())) {
-        const char* display = ToolkitOption(argc, argv, "--display");
+        const char* display = ToolkitOption(line.toolkit, "--display");
         if (!display)
             display = std::getenv("DISPLAY");
         std::fprintf(stderr, "%s: cannot open the display \"%s\".\n", options.commandName,
                      display ? display : "");
         return EXIT_FAILURE;
     }
-    if (options.checkArguments) {
-        const int status = options.checkArguments(toolkit.Leftover(argv));
-        if (status >= 0) {
-            wxEntryCleanup();
-            return status;
-        }
+    // GTK takes none of its options where it cannot take one of them (a value it cannot read).
+    const std::vector<std::string> notTaken = toolkit.NotTaken();
+    std::vector<const char*> refused;
+    for (const std::string& argument : notTaken)
+        refused.push_back(argument.c_str());
+    if (const int status = Check(options, refused); status >= 0) {
+        wxEntryCleanup();
+        return status;
     }
     wxTheApp->SetAppName(wxString::FromUTF8(options.commandName));
     if (g_app)

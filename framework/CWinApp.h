@@ -5,7 +5,6 @@
 #include "AfxTypes.h"
 
 #include <span>
-#include <string_view>
 
 class CWnd;
 class wxEvtHandler;
@@ -37,11 +36,6 @@ public:
 
 CWinApp* AfxGetApp();
 
-// GTK's own options that take a value ("--name=VALUE" or "--name VALUE"), which GTK takes from
-// the command line before the program sees it; the debugging ones exist only in GTK's debugging
-// builds.
-std::span<const std::string_view> ToolkitValueOptions();
-
 // What the program's main routine asks of AfxWinMain besides running the application object.
 struct WinMainOptions {
     // The name of the program's command: it starts the lines that AfxWinMain writes to standard
@@ -52,9 +46,9 @@ struct WinMainOptions {
     // own --name and --class options on the command line still override it. Null keeps GTK's
     // and wxWidgets' defaults.
     const char* programName = nullptr;
-    // Called once the toolkit has taken its own options (--display, --name...) from the command
-    // line, with the arguments left over (argv[0] not among them, in their order; an argument
-    // that is no UTF-8 is never handed to the toolkit and is always left over). Returns a
+    // Called with the arguments that are not GTK's own options (ToolkitOptions.h; argv[0] not
+    // among them, in their order) before any display is opened, and once more, after the
+    // toolkit's start, with any of GTK's options that GTK could not take after all. Returns a
     // negative number to go on, or the exit code to end with before any window opens.
     int (*checkArguments)(std::span<const char* const> leftover) = nullptr;
 };

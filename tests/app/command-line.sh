@@ -69,11 +69,21 @@ for args in "--g-fatal-warnings" "--name x --class=y" "--gtk-module=m --"; do
         fail "$args without a display: status $rc, $(cat "$err")"
     fi
 done
-run "${no_display[@]}" "$program" --name x stray
-if [ "$rc" -ne 64 ] || [ "$(cat "$err")" != "brevikon: unexpected argument 'stray'; see 'brevikon --help'" ]
-then
-    fail "an operand without a display: status $rc, $(cat "$err")"
-fi
+# What nobody takes is refused before any display is opened: without one, and with one that
+# cannot be opened. GTK's debugging options exist only in its debugging builds: refused too.
+refused_without_display() {
+    local expected="brevikon: $1; see 'brevikon --help'"
+    shift
+    run "${no_display[@]}" "$program" "$@"
+    [ "$rc" -eq 64 ] || fail "$(shown "$@") without a display: status $rc, not 64"
+    printf '%s\n' "$expected" | cmp -s - "$err" ||
+        fail "$(shown "$@") without a display: says $(cat "$err")"
+}
+refused_without_display "unexpected argument 'stray'" --name x stray
+refused_without_display "unexpected argument 'x'" --display :9999 x
+refused_without_display "unknown option '--frob'" --display=:9999 --frob
+refused_without_display "unknown option '--gtk-debug=all'" --gtk-debug=all
+refused_without_display "unknown option '--gdk-debug='" --gdk-debug=
 
 # What the program does not take: one line naming it, status 64, nothing opened.
 refused() {
@@ -101,6 +111,11 @@ refused "unknown option '--\\x1B]0;title\\x07'" $'--\e]0;title\a'
 refused "unexpected argument '\\xFF\\xFE'" $'\xff\xfe'
 refused "unknown option '--gr$(printf '\xc3\xb6\xc3\x9f')e'" $'--gr\xc3\xb6\xc3\x9fe'
 refused "unknown option '--$(printf 'x%.0s' {1..62})...'" "--$(printf 'x%.0s' {1..1000})"
+refused "unknown option '--gtk-debug=all'" --gtk-debug=all
+# GTK cannot read a value beyond ASCII (it would then take none of its options).
+refused "unknown option '--name=gr$(printf '\xc3\xb6')'" --name=$'gr\xc3\xb6'
+refused "unknown option '--class'" --class $'\xff' --display="$display"
+refused "unknown option '--gdk-debug='" --gdk-debug=
 refused "option '--display' needs a value" --display
 refused "option '--name' needs a value" --frob --name
 
