@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "AfxTypes.h"
 #include "Cp1252.h"
+#include "KeyboardFocus.h"
 
 #include <algorithm>
 #include <wx/button.h>
@@ -12,7 +13,19 @@
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 
-OwnerBlocker::OwnerBlocker(wxWindow* owner) : m_focus(wxWindow::FindFocus()), m_block(owner) {}
+namespace {
+
+// The control that has the keyboard focus now. A box opened from a popup menu's entry opens while
+// the menu still holds the keyboard: then it is the owner's control that had the focus before
+// the menu, and gets it back once the menu and the box are gone.
+wxWindow* FocusBefore(wxWindow* owner) {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus == nullptr && owner ? FocusedControlOf(*owner) : focus;
+}
+
+} // namespace
+
+OwnerBlocker::OwnerBlocker(wxWindow* owner) : m_focus(FocusBefore(owner)), m_block(owner) {}
 
 OwnerBlocker::~OwnerBlocker() {
     // The control may have gone with its window, or stand in a window that takes no input now.
