@@ -1,9 +1,25 @@
 #include "Accessibility.h"
 
 #include <gtk/gtk.h>
-#include <wx/stattext.h>
 
 namespace {
+
+// GTK labels name the widget set as their mnemonic widget; wxWidgets sets the next one made.
+class StaticText : public wxStaticText {
+public:
+    using wxStaticText::wxStaticText;
+
+protected:
+    bool GTKWidgetNeedsMnemonic() const override { return false; }
+};
+
+class GroupBox : public wxStaticBox {
+public:
+    using wxStaticBox::wxStaticBox;
+
+protected:
+    bool GTKWidgetNeedsMnemonic() const override { return false; }
+};
 
 AtkObject* AccessibleOf(wxWindow& window) {
     auto* widget = static_cast<GtkWidget*>(window.GetHandle());
@@ -27,6 +43,16 @@ void Relate(wxWindow& label, wxWindow& field, AtkRelationType forward, AtkRelati
 }
 
 } // namespace
+
+wxStaticText* MakeStaticText(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                             const wxSize& size, long style) {
+    return new StaticText(parent, id, wxString(), pos, size, style);
+}
+
+wxStaticBox* MakeGroupBox(wxWindow* parent, wxWindowID id, const wxString& text, const wxPoint& pos,
+                          const wxSize& size) {
+    return new GroupBox(parent, id, text, pos, size);
+}
 
 void MarkAsDialog(wxWindow& window) {
     if (AtkObject* object = AccessibleOf(window))

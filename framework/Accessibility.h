@@ -3,8 +3,18 @@
 // the toolkit offers on the accessibility bus).
 #pragma once
 
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/string.h>
 #include <wx/window.h>
+
+// A static text, or a group box, that names no other control of itself. Left to itself the toolkit
+// would take the next control made beside it, or the next window made by the same parent (a
+// message box), as the one it labels; which text names which field is said by LabelField alone.
+wxStaticText* MakeStaticText(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                             const wxSize& size, long style);
+wxStaticBox* MakeGroupBox(wxWindow* parent, wxWindowID id, const wxString& text, const wxPoint& pos,
+                          const wxSize& size);
 
 // The window is announced as a dialog, or as an alert (a message box).
 void MarkAsDialog(wxWindow& window);

@@ -99,7 +99,7 @@ wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
     case ControlKind::CheckBox:
         return new wxCheckBox(&parent, id, text, pos, size);
     case ControlKind::GroupBox:
-        return new wxStaticBox(&parent, id, text, pos, size);
+        return MakeGroupBox(&parent, id, text, pos, size);
     case ControlKind::Edit: {
         auto* edit = new wxTextCtrl(&parent, id, wxString(), pos, size, EditStyle(c.style));
         KeepCp1252Only(edit);
@@ -121,7 +121,7 @@ wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
     long align = wxALIGN_LEFT;
     if (type == SS_CENTER)
         align = wxALIGN_CENTRE_HORIZONTAL;
-    auto* label = new wxStaticText(&parent, id, wxString(), pos, size, align | wxST_NO_AUTORESIZE);
+    wxStaticText* label = MakeStaticText(&parent, id, pos, size, align | wxST_NO_AUTORESIZE);
     // Control texts carry no mnemonics: an "&" is shown as it stands.
     label->SetLabelText(text);
     if (!IsOneLine(parent, c))

@@ -58,7 +58,7 @@ MessageBoxWindow::MessageBoxWindow(wxWindow* owner, const wxString& body, const 
     const wxRect screen =
         wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     const int margin = GetCharHeight();
-    auto* text = new wxStaticText(this, wxID_ANY, wxString());
+    wxStaticText* text = MakeStaticText(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     text->SetLabelText(body);
     // A long body wraps well inside the screen's width.
     text->Wrap(screen.width * 3 / 4);

@@ -1,24 +1,32 @@
-// What a screen reader learns about the log-in dialog over AT-SPI: each field named by its label,
-// the address field described by its hint, the check box by its text, the logo by its name, the
-// window a dialog. A reader of the accessibility bus (atspi_tree.py) runs beside the dialog.
+// What a screen reader learns about the log-in dialog and the message boxes over AT-SPI: each
+// field named by its label, the address field described by its hint, the check box by its text,
+// the logo by its name, the window a dialog, a box an alert; and no relation between the objects
+// besides the ones the template means. Roles are compared by their AT-SPI constants, whatever
+// name a version of AT-SPI gives them. A reader of the accessibility bus (atspi_tree.py) runs
+// beside the dialog.
 #include "dialog_fixture.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+#include <wx/evtloop.h>
 
 namespace {
 
 using Accessibility = ProgramDialog;
 
 struct AtspiObject {
-    std::string role, name, description, labelledBy, describedBy;
+    std::string role, name, description, relations;
 };
 
 // The reader's account of the window titled `title`, read while the dialog stays responsive.
@@ -47,8 +55,8 @@ std::vector<AtspiObject> ReadTree(const std::string& title) {
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '\t');)
             fields.push_back(field);
-        fields.resize(5);
-        tree.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
+        fields.resize(4);
+        tree.push_back({fields[0], fields[1], fields[2], fields[3]});
     }
     return tree;
 }
@@ -56,8 +64,7 @@ std::vector<AtspiObject> ReadTree(const std::string& title) {
 std::string Describe(const std::vector<AtspiObject>& tree) {
     std::string text;
     for (const AtspiObject& a : tree)
-        text += a.role + " \"" + a.name + "\" (" + a.description + ") labelled by [" +
-                a.labelledBy + "] described by [" + a.describedBy + "]\n";
+        text += a.role + " \"" + a.name + "\" (" + a.description + ") [" + a.relations + "]\n";
     return text;
 }
 
@@ -69,13 +76,36 @@ AtspiObject WithRole(const std::vector<AtspiObject>& tree, const std::string& ro
     return {};
 }
 
-TEST_F(Accessibility, TheFieldsAreNamedByTheirLabelsAndTheWindowIsADialog) {
-    CLoginDlg dialog;
-    std::vector<AtspiObject> tree;
-    RunDialog(recorder, dialog, [&](wxDialog& window) {
-        tree = ReadTree("VELDRA Brevikon");
-        Click(window, IDCANCEL);
-    });
+// Every relation in the tree, one line each: "role name -> relation:target".
+std::vector<std::string> Relations(const std::vector<AtspiObject>& tree) {
+    std::vector<std::string> lines;
+    for (const AtspiObject& a : tree) {
+        std::istringstream parts(a.relations);
+        for (std::string relation; std::getline(parts, relation, '|');)
+            lines.push_back(a.role + " " + a.name + " -> " + relation);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// What the reader finds of the built program's dialog, which the program shows on its own.
+std::vector<AtspiObject> ProgramDialogTree() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("BREVIKON_SERVER", "127.0.0.1:1", 1);
+        execl(BREVIKON_BINARY, "brevikon", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The reader asks every program on the bus, this one too: it answers from an event loop.
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    std::vector<AtspiObject> tree = ReadTree("VELDRA Brevikon");
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return tree;
+}
+
+void ExpectTheLogInDialogsAccount(const std::vector<AtspiObject>& tree) {
     ASSERT_FALSE(tree.empty()) << "the reader found no window";
     SCOPED_TRACE(Describe(tree));
     EXPECT_EQ(tree[0].role, "dialog");
@@ -83,36 +113,66 @@ TEST_F(Accessibility, TheFieldsAreNamedByTheirLabelsAndTheWindowIsADialog) {
 
     const AtspiObject address = WithRole(tree, "text");
     EXPECT_EQ(address.name, "Ihre E-Mail-Adresse");
-    EXPECT_EQ(address.labelledBy, "Ihre E-Mail-Adresse");
     EXPECT_EQ(address.description, "(z.B.: kunde@veldra.example)");
-    EXPECT_EQ(address.describedBy, "(z.B.: kunde@veldra.example)");
-
-    const AtspiObject password = WithRole(tree, "password text");
-    EXPECT_EQ(password.name, "Kennwort für diese E-Mail-Adresse");
-    EXPECT_EQ(password.labelledBy, "Kennwort für diese E-Mail-Adresse");
-    EXPECT_EQ(password.describedBy, "");
-
-    EXPECT_EQ(WithRole(tree, "check box").name, "Save Password");
+    EXPECT_EQ(WithRole(tree, "password-text").name, "Kennwort für diese E-Mail-Adresse");
+    EXPECT_EQ(WithRole(tree, "check-box").name, "Save Password");
     EXPECT_EQ(WithRole(tree, "icon").name, "VELDRA");
+    EXPECT_EQ(WithRole(tree, "push-button").name, "OK");
+
+    // Exactly the relations the template means, both ways, and no other.
+    const std::vector<std::string> expected = {
+        "label (z.B.: kunde@veldra.example) -> description-for:Ihre E-Mail-Adresse",
+        "label Ihre E-Mail-Adresse -> label-for:Ihre E-Mail-Adresse",
+        "label Kennwort für diese E-Mail-Adresse -> label-for:Kennwort für diese E-Mail-Adresse",
+        "password-text Kennwort für diese E-Mail-Adresse -> labelled-by:Kennwort für diese "
+        "E-Mail-Adresse",
+        "text Ihre E-Mail-Adresse -> described-by:(z.B.: kunde@veldra.example)",
+        "text Ihre E-Mail-Adresse -> labelled-by:Ihre E-Mail-Adresse",
+    };
+    EXPECT_EQ(Relations(tree), expected);
 }
 
-TEST_F(Accessibility, AMessageBoxIsAnAlertThatReadsItsBody) {
+// The dialog made here, and the same dialog as the built program shows it.
+TEST_F(Accessibility, TheFieldsAreNamedByTheirLabelsAndTheWindowIsADialog) {
     CLoginDlg dialog;
     std::vector<AtspiObject> tree;
+    RunDialog(recorder, dialog, [&](wxDialog& window) {
+        tree = ReadTree("VELDRA Brevikon");
+        Click(window, IDCANCEL);
+    });
+    {
+        SCOPED_TRACE("the dialog made by the test");
+        ExpectTheLogInDialogsAccount(tree);
+    }
+    SCOPED_TRACE("the built program's dialog");
+    ExpectTheLogInDialogsAccount(ProgramDialogTree());
+}
+
+// Every box the dialog shows is an alert that reads its body, with no relation to anything: none
+// to the dialog behind it, and none between its own body and button.
+TEST_F(Accessibility, AMessageBoxIsAnAlertThatReadsItsBody) {
+    CLoginDlg dialog;
+    std::vector<std::vector<AtspiObject>> trees;
     recorder.onShownBox = [&](wxDialog& box) {
-        tree = ReadTree("Konnte keine Verbindung zum POP3-Server aufbauen!");
+        trees.push_back(ReadTree(std::string(box.GetTitle().utf8_str())));
         box.EndModal(wxID_OK);
     };
     RunDialog(recorder, dialog, [&](wxDialog& window) {
         dialog.MessageBoxA("Netzwerkfehler", "Konnte keine Verbindung zum POP3-Server aufbauen!");
-        Click(window, IDCANCEL);
+        dialog.MessageBoxA("Anmeldung erfolgreich", "Brevikon");
+        Click(window, IDOK);
     });
     recorder.onShownBox = nullptr;
-    ASSERT_FALSE(tree.empty()) << "the reader found no box";
-    SCOPED_TRACE(Describe(tree));
-    EXPECT_EQ(tree[0].role, "alert");
-    EXPECT_EQ(WithRole(tree, "label").name, "Netzwerkfehler");
-    EXPECT_EQ(WithRole(tree, "push button").name, "OK");
+    ASSERT_EQ(trees.size(), 3u) << "two boxes, and the one of the log-in";
+    for (const std::vector<AtspiObject>& tree : trees) {
+        ASSERT_FALSE(tree.empty()) << "the reader found no box";
+        SCOPED_TRACE(Describe(tree));
+        EXPECT_EQ(tree[0].role, "alert");
+        EXPECT_FALSE(WithRole(tree, "label").name.empty());
+        EXPECT_EQ(WithRole(tree, "push-button").name, "OK");
+        EXPECT_EQ(Relations(tree), std::vector<std::string>());
+    }
+    EXPECT_EQ(WithRole(trees[0], "label").name, "Netzwerkfehler");
 }
 
 // A table that points past the template's controls, or names nothing, is left out where it
@@ -140,7 +200,7 @@ TEST_F(Accessibility, EntriesThatPointPastTheControlsAreLeftOut) {
     EXPECT_EQ(result, IDCANCEL);
     SCOPED_TRACE(Describe(tree));
     EXPECT_EQ(WithRole(tree, "text").name, "Name");
-    EXPECT_EQ(WithRole(tree, "push button").name, "OK");
+    EXPECT_EQ(WithRole(tree, "push-button").name, "OK");
 }
 
 } // namespace

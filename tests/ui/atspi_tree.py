@@ -2,9 +2,14 @@
 """Prints what a screen reader learns over AT-SPI about the window titled TITLE: one line per
 accessible object in the window, depth first, as
 
-    role <TAB> name <TAB> description <TAB> labelled-by names <TAB> described-by names
+    role <TAB> name <TAB> description <TAB> relations
 
-(names joined by "|"). The window itself comes first. Usage: atspi_tree.py TITLE [TIMEOUT_S]
+The role is the name of its AT-SPI role constant (ATSPI_ROLE_PUSH_BUTTON is "push-button"), which
+stays the same where a version of AT-SPI spells the role's own name differently ("push button",
+"button"). The relations are every relation the object has, of any type, as
+"type:target name" joined by "|" ("labelled-by:Ihre E-Mail-Adresse|described-by:..."); a target in
+another window is marked "@other window title". The window itself comes first.
+Usage: atspi_tree.py TITLE [TIMEOUT_S]
 Exit status 1 when no application shows such a window within the time.
 """
 import sys
@@ -29,28 +34,40 @@ def find_window(title):
     return None
 
 
-def targets(node, relation_type):
-    names = []
+def window_of(node):
+    """The top-level window the object stands in."""
+    while True:
+        parent = node.get_parent()
+        if parent is None or parent.get_role() == Atspi.Role.APPLICATION:
+            return node
+        node = parent
+
+
+def clean(text):
+    return (text or "").replace("\t", " ").replace("\n", " ").replace("|", "/")
+
+
+def relations(node, window):
+    found = []
     for relation in node.get_relation_set() or []:
-        if relation.get_relation_type() == relation_type:
-            for k in range(relation.get_n_targets()):
-                names.append(relation.get_target(k).get_name())
-    return "|".join(names)
+        kind = relation.get_relation_type().value_nick
+        for k in range(relation.get_n_targets()):
+            target = relation.get_target(k)
+            name = clean(target.get_name()) if target is not None else ""
+            if target is not None and window_of(target) != window:
+                name += "@" + clean(window_of(target).get_name())
+            found.append(f"{kind}:{name}")
+    return "|".join(found)
 
 
-def walk(node, out):
-    fields = [
-        node.get_role_name(),
-        node.get_name() or "",
-        node.get_description() or "",
-        targets(node, Atspi.RelationType.LABELLED_BY),
-        targets(node, Atspi.RelationType.DESCRIBED_BY),
-    ]
-    out.append("\t".join(f.replace("\t", " ").replace("\n", " ") for f in fields))
+def walk(node, window, out):
+    fields = [node.get_role().value_nick, clean(node.get_name()), clean(node.get_description()),
+              relations(node, window)]
+    out.append("\t".join(fields))
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
         if child is not None:
-            walk(child, out)
+            walk(child, window, out)
 
 
 def main():
@@ -65,7 +82,7 @@ def main():
         print(f"no window titled {title!r}", file=sys.stderr)
         return 1
     lines = []
-    walk(window, lines)
+    walk(window, window, lines)
     print("\n".join(lines))
     return 0
 
