@@ -16,6 +16,7 @@
 #include <net/if.h>
 #include <optional>
 #include <sched.h>
+#include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -169,14 +170,13 @@ TEST_F(ConnectionLookup, ANameTheNameServerDoesNotAnswerInTimeIsAFailedConnectio
 }
 
 TEST_F(ConnectionLookup, ALookupStillWaitingKeepsNoProgramFromEnding) {
+    // A program of its own (in these namespaces too), so that it ends as any program does.
     const auto start = Clock::now();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CPop3Connection connection;
-        connection.SetTimeLimit(1);
-        std::exit(connection.Connect("silent.test", 110) == CPop3Connection::kHostUnknown ? 0 : 1);
-    }
+    char program[] = LOOKUP_AND_EXIT;
+    char name[] = "silent.test";
+    char* arguments[] = {program, name, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, program, nullptr, nullptr, arguments, environ), 0);
     int status = -1;
     while (::waitpid(child, &status, WNOHANG) == 0 && Clock::now() - start < 1s + kMargin)
         std::this_thread::sleep_for(10ms);
