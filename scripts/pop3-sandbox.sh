@@ -18,7 +18,8 @@
 # when none runs there.
 #
 # Nothing of the system's Dovecot is used or touched: the configuration includes nothing from
-# /etc/dovecot, and sockets, state and log all live in <dir>.
+# /etc/dovecot, and sockets, state and log all live in <dir>. It is written in the form the
+# installed Dovecot reads, 2.3 or 2.4, as `dovecot --version` tells.
 set -euo pipefail
 [ -z "${POP3_SANDBOX_TRACE:-}" ] || set -x
 
@@ -116,10 +117,26 @@ set_identities() {
     fi
 }
 
+# The form of configuration the installed Dovecot reads, from its version: "2.3" (Debian 12) or
+# "2.4" (Debian 13, and what came after), whose settings differ and which must open with
+# dovecot_config_version.
+config_form() {
+    local version major minor
+    version=$("$dovecot_bin" --version 2>/dev/null) ||
+        die "$dovecot_bin --version failed: which configuration it reads is unknown"
+    [[ $version =~ ^([0-9]+)\.([0-9]+) ]] || die "$dovecot_bin --version printed '$version'"
+    major=${BASH_REMATCH[1]} minor=${BASH_REMATCH[2]}
+    if ((major > 2 || (major == 2 && minor >= 4))); then echo 2.4; else echo 2.3; fi
+}
+
 write_config() {
-    local dir=$1 port=$2 token=$3 service
-    cat >"$dir/dovecot.conf" <<EOF
-$marker
+    local dir=$1 port=$2 token=$3
+    {
+        echo "$marker"
+        # 2.4 keeps the defaults and storage formats of the version named here, whatever 2.4.x
+        # runs.
+        [ "$form" = 2.3 ] || printf 'dovecot_config_version = 2.4.0\ndovecot_storage_version = 2.4.0\n'
+        cat <<EOF
 instance_name = pop3-sandbox-$token
 base_dir = $dir/run
 state_dir = $dir/state
@@ -128,7 +145,6 @@ info_log_path = $dir/dovecot.log
 protocols = pop3
 listen = 127.0.0.1
 ssl = no
-disable_plaintext_auth = no
 auth_mechanisms = plain
 login_greeting = Dovecot sandbox $token ready.
 
@@ -143,7 +159,6 @@ service anvil {
     mode = 0
   }
 }
-import_environment = TZ POP3_SANDBOX_REFUSAL
 
 default_internal_user = $internal_user
 default_internal_group = $internal_group
@@ -154,8 +169,28 @@ first_valid_uid = $mail_uid
 last_valid_uid = $mail_uid
 first_valid_gid = $mail_gid
 last_valid_gid = $mail_gid
-mail_location = maildir:$dir/mail/%u
 
+service pop3-login {
+  inet_listener pop3 {
+    port = $port
+  }
+  inet_listener pop3s {
+    port = 0
+  }
+}
+EOF
+        "config_$form" "$dir"
+    } >"$dir/dovecot.conf"
+}
+
+# What 2.3 and 2.4 spell differently: plain-text log-ins, the mailboxes, the account databases
+# and the services that run in a chroot of their own.
+config_2.3() {
+    local dir=$1 service
+    cat <<EOF
+disable_plaintext_auth = no
+import_environment = TZ POP3_SANDBOX_REFUSAL
+mail_location = maildir:$dir/mail/%u
 passdb {
   driver = passwd-file
   args = scheme=SHA512-CRYPT $dir/users
@@ -168,21 +203,44 @@ userdb {
   driver = static
   args = uid=$mail_uid gid=$mail_gid home=$dir/mail/%u
 }
-
-service pop3-login {
-  inet_listener pop3 {
-    address = 127.0.0.1
-    port = $port
-  }
-  inet_listener pop3s {
-    port = 0
-  }
-}
 EOF
     if [ -n "$chroot_off" ]; then
         for service in pop3-login anvil ipc old-stats aggregator; do
             printf 'service %s {\n  chroot =\n}\n' "$service"
-        done >>"$dir/dovecot.conf"
+        done
+    fi
+}
+
+config_2.4() {
+    local dir=$1
+    cat <<EOF
+auth_allow_cleartext = yes
+mail_driver = maildir
+mail_path = $dir/mail/%{user}
+passdb accounts {
+  driver = passwd-file
+  passwd_file_path = $dir/users
+  default_password_scheme = SHA512-CRYPT
+}
+passdb refusal {
+  driver = static
+  fields {
+    nopassword = y
+    nologin = y
+    nodelay = y
+    reason = $refusal
+  }
+}
+userdb static {
+  fields {
+    uid = $mail_uid
+    gid = $mail_gid
+    home = $dir/mail/%{user}
+  }
+}
+EOF
+    if [ -n "$chroot_off" ]; then
+        printf 'service pop3-login {\n  chroot =\n}\n'
     fi
 }
 
@@ -310,6 +368,7 @@ cmd_start() {
         die "$dir is neither empty nor an earlier sandbox"
     fi
     set_identities
+    form=$(config_form)
     prepare_dir "$dir"
 
     token=$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace pop3test {
 namespace {
@@ -252,27 +253,41 @@ TEST(DovecotServer, RefusesBadAccountsWithAReason) {
 
 // A Dovecot that cannot run fails the start with the script's own words.
 TEST(DovecotServer, ReportsWhyDovecotDidNotStart) {
+    // Tells its version as Debian 12's does, then refuses the configuration.
+    const std::filesystem::path refusing =
+        std::filesystem::temp_directory_path() /
+        ("brevikon-refusing-dovecot-" + std::to_string(getpid()));
+    std::ofstream(refusing) << "#!/bin/sh\n"
+                               "[ \"$1\" = --version ] && echo '2.3.19.1 (9b53102964)' && exit 0\n"
+                               "echo 'doveconf: Fatal: Error in configuration file' >&2\n"
+                               "exit 89\n";
+    std::filesystem::permissions(refusing, std::filesystem::perms::owner_all);
     struct Case {
         const char* name;
-        const char* dovecot;
-        const char* reason;
+        std::string dovecot;
+        std::vector<std::string> reasons;
     } cases[] = {
-        {"not installed", "/nonexistent/dovecot", "Dovecot is not installed"},
-        {"fails at once", "/bin/false", "Dovecot did not start (exit 1)"},
+        {"not installed", "/nonexistent/dovecot", {"Dovecot is not installed"}},
+        {"tells no version", "/bin/false", {"/bin/false --version failed"}},
+        {"refuses its configuration",
+         refusing.string(),
+         {"Dovecot did not start (exit 89)", "doveconf: Fatal: Error in configuration file"}},
     };
     const char* const chosen = std::getenv("DOVECOT");
     const std::string before = chosen ? chosen : "";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setenv("DOVECOT", c.dovecot, 1);
+        setenv("DOVECOT", c.dovecot.c_str(), 1);
         const DovecotServer server({kCustomer});
         if (chosen)
             setenv("DOVECOT", before.c_str(), 1);
         else
             unsetenv("DOVECOT");
         EXPECT_FALSE(server.IsRunning());
-        EXPECT_NE(server.Error().find(c.reason), std::string::npos) << server.Error();
+        for (const std::string& reason : c.reasons)
+            EXPECT_NE(server.Error().find(reason), std::string::npos) << server.Error();
     }
+    std::filesystem::remove(refusing);
 }
 
 // A test program that dies without stopping its server leaves neither server nor directory.
