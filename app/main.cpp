@@ -13,9 +13,9 @@
 
 namespace {
 
-// The name of the program's desktop entry (data/example.veldra.Brevikon.desktop): the windows
+// The name of the program's desktop entry (data/com.example.veldra.Brevikon.desktop): the windows
 // carry it, so that the desktop finds the entry that launched them.
-constexpr const char* kDesktopId = "example.veldra.Brevikon";
+constexpr const char* kDesktopId = "com.example.veldra.Brevikon";
 
 int CheckLeftover(std::span<const char* const> arguments) {
     return Answer(ReadLeftoverArguments(arguments), stdout, stderr);

@@ -2,7 +2,8 @@
 # Checks the package that build-deb.sh left in <out dir>.
 #   check-deb.sh metadata <out dir> <version> <built program>
 #     the file name and the control fields, and a Depends that names the package of every library
-#     the program is linked against, each with the version its symbols need
+#     the program is linked against, each with the version its symbols need, and that this system
+#     fulfils: the package installs on the release it was built on
 #   check-deb.sh contents <out dir> <installed tree>
 #     the files of `cmake --install --component brevikon`, owned by root, with modes for all to
 #     read, the same bytes, and the program stripped
@@ -57,6 +58,21 @@ metadata() {
         package=${package%%:*}
         grep -q -e "^$package " -e "^$package\$" <<<"$depends" || fail "Depends lacks $package, which holds $soname"
     done
+    # Each dependency is installed here, in the version it asks for.
+    local entry op wanted have
+    while read -r entry; do
+        if ! [[ $entry =~ ^([^ ]+)( \(([<>=]+) ([^\)]+)\))?$ ]]; then
+            fail "the dependency \"$entry\" is not of the form \"name (>= version)\""
+            continue
+        fi
+        name=${BASH_REMATCH[1]} op=${BASH_REMATCH[3]} wanted=${BASH_REMATCH[4]}
+        have=$(dpkg-query -W -f='${db:Status-Abbrev}${Version}' "$name:$arch" 2>/dev/null) || true
+        if [[ $have != "ii "* ]]; then
+            fail "Depends names $name, which this system does not have installed"
+        elif [ -n "$op" ] && ! dpkg --compare-versions "${have#ii }" "$op" "$wanted"; then
+            fail "Depends asks for $name $op $wanted; this system has ${have#ii }"
+        fi
+    done <<<"$depends"
 }
 
 contents() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs lintian, with its informational tags, on the package that build-deb.sh left in <out dir>,
-# and fails on any error and on any tag saying the program lacks the distribution's hardening.
-# Warnings and the rest are shown, not judged. Without lintian the test is skipped (exit 77).
+# and fails on any error or warning and on any tag saying the program lacks the distribution's
+# hardening. The informational tags and the rest are shown, not judged. Without lintian the test
+# is skipped (exit 77).
 # A build that does not fortify (no optimisation, or the sanitizers) may lack the checked
 # functions, and only those.
 # Usage: check-lintian.sh <out dir> [fortified|unfortified]
@@ -24,8 +25,8 @@ report=$(lintian --display-info --fail-on none "${debs[0]}" 2>&1) || {
 }
 echo "${report:-(lintian reports nothing)}"
 status=0
-if grep -E '^E: ' <<<"$report" >/dev/null; then
-    echo "FAIL: lintian reports errors" >&2
+if grep -E '^[EW]: ' <<<"$report" >/dev/null; then
+    echo "FAIL: lintian reports errors or warnings" >&2
     status=1
 fi
 missing=$(grep -E '^[A-Z]: [^ ]+: hardening-no-' <<<"$report" || true)

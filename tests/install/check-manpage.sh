@@ -24,7 +24,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS "BATCH LOG-IN" "EXIT STATUS" EN
 done
 for word in "Brevikon $version" "$host" BREVIKON_SERVER XDG_CONFIG_HOME XDG_DATA_HOME USERPROFILE \
     pop3mail.ini .local/share/brevikon/settings.key --help --version --display= EX_USAGE \
-    example.veldra.Brevikon "port 110" unencrypted --batch "brevikon --batch && msmtp" \
+    com.example.veldra.Brevikon "port 110" unencrypted --batch "brevikon --batch && msmtp" \
     "systemctl --user enable --now brevikon-login.timer" EX_CONFIG; do
     grep -qF -- "$word" <<<"$text" || fail "the page does not say \"$word\""
 done

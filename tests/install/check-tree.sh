@@ -12,7 +12,7 @@ fail() {
     status=1
 }
 
-app=example.veldra.Brevikon
+app=com.example.veldra.Brevikon
 program=usr/bin/brevikon
 data=(
     "usr/share/applications/$app.desktop"

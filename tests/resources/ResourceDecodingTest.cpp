@@ -132,7 +132,7 @@ wxImage HicolorPng(int size) {
     const std::string dim = std::to_string(size) + "x" + std::to_string(size);
     wxImage icon;
     EXPECT_TRUE(
-        icon.LoadFile(kHicolor + dim + "/apps/example.veldra.Brevikon.png", wxBITMAP_TYPE_PNG));
+        icon.LoadFile(kHicolor + dim + "/apps/com.example.veldra.Brevikon.png", wxBITMAP_TYPE_PNG));
     return icon;
 }
 
@@ -160,7 +160,7 @@ TEST_F(Decoding, ScalableIconDrawsWhatThePngsShow) {
         SCOPED_TRACE(size);
         const wxImage png = HicolorPng(size);
         const wxBitmapBundle svg = wxBitmapBundle::FromSVGFile(
-            std::string(kHicolor) + "scalable/apps/example.veldra.Brevikon.svg",
+            std::string(kHicolor) + "scalable/apps/com.example.veldra.Brevikon.svg",
             wxSize(size, size));
         ASSERT_TRUE(svg.IsOk());
         const wxImage drawn = svg.GetBitmap(wxSize(size, size)).ConvertToImage();

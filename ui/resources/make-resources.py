@@ -20,7 +20,7 @@ import os
 import struct
 import zlib
 
-APP_ID = "example.veldra.Brevikon"
+APP_ID = "com.example.veldra.Brevikon"
 PNG_SIZES = (16, 24, 32, 48, 64, 128, 256)
 LOGO_SIZE = (194, 79)
 
