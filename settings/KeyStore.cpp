@@ -14,8 +14,13 @@ bool KeyStore::KeyForSealing(SecretKey& key, KeyHome& home, std::string* why) co
     return false;
 }
 
-bool KeyStore::FindKey(KeyHome home, SecretKey& key) const {
-    if (home == KeyHome::Keyring)
-        return m_useKeyring && FindKeyringKey(key);
-    return m_keyFile.Load(key) == KeyFile::Status::Loaded;
+bool KeyStore::FindKey(KeyHome home, SecretKey& key, std::string* why) const {
+    if (home == KeyHome::KeyFile)
+        return m_keyFile.Load(key) == KeyFile::Status::Loaded;
+    std::string locked;
+    if (m_useKeyring && FindKeyringKey(key, &locked))
+        return true;
+    if (why && !locked.empty())
+        *why = "the keyring \"" + locked + "\" is locked";
+    return false;
 }

@@ -17,12 +17,14 @@ public:
     KeyStore(bool useKeyring, KeyFile keyFile) : m_useKeyring(useKeyring), m_keyFile(keyFile) {}
 
     // A key to seal with, and its home: the Secret Service's, made there on first use; where the
-    // service does not answer or refuses (a locked collection, say), the key file's, made on
-    // first use. False when neither gives a key, with the key file's trouble in `why` where one
+    // service does not answer or would have to prompt (a locked keyring, say), the key file's, made
+    // on first use. False when neither gives a key, with the key file's trouble in `why` where one
     // is given.
     bool KeyForSealing(SecretKey& key, KeyHome& home, std::string* why = nullptr) const;
-    // The existing key of `home`; none is ever made here.
-    bool FindKey(KeyHome home, SecretKey& key) const;
+    // The existing key of `home`; none is ever made here, and no keyring is unlocked. Where the
+    // key stands in a locked keyring, `why` (where given) says so and names it; otherwise it is
+    // left empty.
+    bool FindKey(KeyHome home, SecretKey& key, std::string* why = nullptr) const;
 
 private:
     bool m_useKeyring;

@@ -23,23 +23,85 @@ const SecretSchema* KeySchema() {
     return schema;
 }
 
-// Lookup in the calling thread. `answered` tells a service that answered "no such item" (or an
-// item that is no key) from one that failed.
-bool LookUp(SecretKey& key, GCancellable* cancellable, bool& answered) {
+// The name of the keyring (collection) that holds `item`, as the desktop shows it: its label, or
+// else the last part of its object path.
+std::string KeyringName(SecretService* service, SecretItem* item, GCancellable* cancellable) {
+    std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
+    path.erase(path.rfind('/'));
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (!secret_service_load_collections_sync(service, cancellable, nullptr))
+        return name;
+    GList* collections = secret_service_get_collections(service);
+    for (GList* entry = collections; entry; entry = entry->next) {
+        SecretCollection* collection = SECRET_COLLECTION(entry->data);
+        if (path != g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection)))
+            continue;
+        gchar* label = secret_collection_get_label(collection);
+        if (label && *label)
+            name = label;
+        g_free(label);
+    }
+    g_list_free_full(collections, g_object_unref);
+    return name;
+}
+
+// Takes the key from the text of an item's secret.
+bool DecodeKey(const gchar* text, SecretKey& key) {
+    std::size_t length = 0;
+    return text &&
+           sodium_base642bin(key.bytes.data(), key.bytes.size(), text, std::strlen(text), nullptr,
+                             &length, nullptr, kBase64) == 0 &&
+           length == key.bytes.size();
+}
+
+// What one lookup in the calling thread found. Nothing is unlocked, so nothing prompts: a key in
+// a locked keyring is only named.
+struct LookUpResult {
+    bool answered = false; // the service answered, with the key or without it
+    bool found = false;
+    std::string lockedKeyring; // where the key stands in a locked keyring, that keyring's name
+};
+
+LookUpResult LookUp(SecretService* service, SecretKey& key, GCancellable* cancellable) {
+    LookUpResult result;
+    GHashTable* attributes =
+        secret_attributes_build(KeySchema(), kKeyringPurposeAttribute, kKeyringPurpose, nullptr);
     GError* error = nullptr;
-    gchar* text = secret_password_lookup_sync(KeySchema(), cancellable, &error,
-                                              kKeyringPurposeAttribute, kKeyringPurpose, nullptr);
-    answered = error == nullptr;
+    GList* items = secret_service_search_sync(
+        service, KeySchema(), attributes,
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), cancellable,
+        &error);
+    g_hash_table_unref(attributes);
+    result.answered = error == nullptr;
     if (error)
         g_error_free(error);
-    std::size_t length = 0;
-    bool ok = text &&
-              sodium_base642bin(key.bytes.data(), key.bytes.size(), text, std::strlen(text),
-                                nullptr, &length, nullptr, kBase64) == 0 &&
-              length == key.bytes.size();
-    if (text)
-        secret_password_free(text); // wipes the text
-    return ok;
+    for (GList* entry = items; entry && !result.found; entry = entry->next) {
+        SecretItem* item = SECRET_ITEM(entry->data);
+        if (secret_item_get_locked(item)) {
+            if (result.lockedKeyring.empty())
+                result.lockedKeyring = KeyringName(service, item, cancellable);
+            continue;
+        }
+        if (SecretValue* value = secret_item_get_secret(item)) {
+            result.found = DecodeKey(secret_value_get_text(value), key);
+            secret_value_unref(value); // wipes the text with the value's last reference
+        }
+    }
+    g_list_free_full(items, g_object_unref);
+    if (result.found)
+        result.lockedKeyring.clear();
+    return result;
+}
+
+// Whether the default keyring is there and open, so that storing in it takes no prompt.
+bool DefaultKeyringIsOpen(SecretService* service, GCancellable* cancellable) {
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, nullptr);
+    if (!collection)
+        return false;
+    const bool open = !secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    return open;
 }
 
 bool Store(const SecretKey& key, GCancellable* cancellable) {
@@ -55,17 +117,25 @@ bool Store(const SecretKey& key, GCancellable* cancellable) {
     return ok;
 }
 
-bool FindOrCreate(SecretKey& key, GCancellable* cancellable) {
-    bool answered = false;
-    if (LookUp(key, cancellable, answered))
-        return true;
-    if (!answered || !SodiumReady())
-        return false;
-    SecretKey fresh;
-    randombytes_buf(fresh.bytes.data(), fresh.bytes.size());
-    // The key is read back rather than taken as made: where another start stored one at the
-    // same moment, both use the one that stands.
-    return Store(fresh, cancellable) && LookUp(key, cancellable, answered);
+// The lookup, and for `create` a new key where the service answered that it has none and its
+// default keyring is open. Where the key stands in a locked keyring, none is made.
+LookUpResult FindOrCreate(bool create, SecretKey& key, GCancellable* cancellable) {
+    SecretService* service =
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, nullptr);
+    if (!service)
+        return {};
+    LookUpResult result = LookUp(service, key, cancellable);
+    if (create && result.answered && !result.found && result.lockedKeyring.empty() &&
+        SodiumReady() && DefaultKeyringIsOpen(service, cancellable)) {
+        SecretKey fresh;
+        randombytes_buf(fresh.bytes.data(), fresh.bytes.size());
+        // The key is read back rather than taken as made: where another start stored one at
+        // the same moment, both use the one that stands.
+        if (Store(fresh, cancellable))
+            result = LookUp(service, key, cancellable);
+    }
+    g_object_unref(service);
+    return result;
 }
 
 // The work of one call, shared by the caller and the thread that runs it; the caller may give up
@@ -78,7 +148,7 @@ struct Job {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
-    bool ok = false;
+    LookUpResult result;
     SecretKey key;
 };
 
@@ -94,19 +164,18 @@ std::string BusAddress() {
     return g_unresponsive.count(address) ? std::string() : std::string(address);
 }
 
-bool RunBounded(bool create, SecretKey& key) {
+bool RunBounded(bool create, SecretKey& key, std::string* lockedKeyring) {
     std::string address = BusAddress();
     if (address.empty())
         return false;
     auto job = std::make_shared<Job>();
     try {
         std::thread([job, create] {
-            bool ok = create ? FindOrCreate(job->key, job->cancellable) : [&] {
-                bool answered = false;
-                return LookUp(job->key, job->cancellable, answered);
-            }();
+            SecretKey found;
+            LookUpResult result = FindOrCreate(create, found, job->cancellable);
             std::lock_guard lock(job->mutex);
-            job->ok = ok;
+            job->result = std::move(result);
+            job->key.bytes = found.bytes;
             job->done = true;
             job->finished.notify_all();
         }).detach();
@@ -120,7 +189,9 @@ bool RunBounded(bool create, SecretKey& key) {
         g_unresponsive.insert(address);
         return false;
     }
-    if (!job->ok)
+    if (lockedKeyring)
+        *lockedKeyring = job->result.lockedKeyring;
+    if (!job->result.found)
         return false;
     key.bytes = job->key.bytes;
     return true;
@@ -128,10 +199,10 @@ bool RunBounded(bool create, SecretKey& key) {
 
 } // namespace
 
-bool FindKeyringKey(SecretKey& key) {
-    return RunBounded(false, key);
+bool FindKeyringKey(SecretKey& key, std::string* lockedKeyring) {
+    return RunBounded(false, key, lockedKeyring);
 }
 
 bool FindOrCreateKeyringKey(SecretKey& key) {
-    return RunBounded(true, key);
+    return RunBounded(true, key, nullptr);
 }

@@ -1,20 +1,28 @@
 // The key in the Secret Service (GNOME Keyring, KWallet, ...): one item of the program's own
 // schema per user, holding the 32 key bytes in base64. Every call gives up after
-// kKeyringTimeout, whatever the service does (no session bus, no daemon, a daemon that waits for
-// an unlock prompt or does not answer at all): the call then fails and the caller falls back.
+// kKeyringTimeout, whatever the service does (no session bus, no daemon, a daemon that does not
+// answer at all): the call then fails and the caller falls back.
 // An address that did not answer in time is not asked again by this process.
 #pragma once
 
 #include "Secrets.h"
 
 #include <chrono>
+#include <string>
 
 inline constexpr char kKeyringSchemaName[] = "org.brevikon.Brevikon.Key";
 inline constexpr char kKeyringPurposeAttribute[] = "purpose";
 inline constexpr char kKeyringPurpose[] = "settings-key";
 inline constexpr std::chrono::milliseconds kKeyringTimeout{1500};
 
-// Looks up the stored key; false when there is none, it is no key, or the service does not answer.
-bool FindKeyringKey(SecretKey& key);
-// The stored key, or a new random one stored now where none is yet.
+// Nothing here ever unlocks a keyring or makes one, so no call opens a prompt on the desktop: a
+// key in a locked keyring is as good as none, and no key is stored where the default keyring is
+// locked or not there yet.
+//
+// Looks up the stored key; false when there is none, it is no key, it stands in a locked keyring,
+// or the service does not answer. In the locked case `lockedKeyring`, where given, gets the
+// keyring's name as the desktop shows it ("Login", say); otherwise it is left empty.
+bool FindKeyringKey(SecretKey& key, std::string* lockedKeyring = nullptr);
+// The stored key, or a new random one stored now where none is yet and the default keyring is
+// open.
 bool FindOrCreateKeyringKey(SecretKey& key);

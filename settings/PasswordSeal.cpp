@@ -56,7 +56,8 @@ bool PasswordSeal::Seal(std::string_view password, std::string& word, std::strin
     return true;
 }
 
-bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize) const {
+bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize,
+                          std::string* why) const {
     KeyHome home;
     if (word.starts_with(kKeyringPrefix))
         home = KeyHome::Keyring;
@@ -73,7 +74,7 @@ bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize)
         sealedSize <= kOverhead || sealedSize - kOverhead >= outSize)
         return false;
     SecretKey key;
-    if (!m_keys.FindKey(home, key))
+    if (!m_keys.FindKey(home, key, why))
         return false;
     std::size_t length = sealedSize - kOverhead;
     std::array<unsigned char, kMaxSealedSize> plain;

@@ -24,8 +24,11 @@ public:
     bool Seal(std::string_view password, std::string& word, std::string* why = nullptr) const;
     // The password that `word` seals, into `out` (room for `outSize` bytes, a terminator
     // included). False, with `out` untouched, when the word is no sealed word, its key cannot be
-    // had, it was sealed with another key or changed, or its password does not fit.
-    bool Unseal(std::string_view word, char* out, std::size_t outSize) const;
+    // had, it was sealed with another key or changed, or its password does not fit. Where the
+    // key cannot be had for a reason the user can mend (its keyring is locked), `why`, where
+    // one is given, says so.
+    bool Unseal(std::string_view word, char* out, std::size_t outSize,
+                std::string* why = nullptr) const;
 
 private:
     const KeyStore& m_keys;

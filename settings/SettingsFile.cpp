@@ -84,8 +84,12 @@ BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* 
             // No password word: the password stays as the caller put it.
         } else if (PasswordSeal::IsSealedWord(word)) {
             // Junk from descrambling a sealed word must never reach the server.
-            if (!PasswordSeal(keys).Unseal(word, password, kTextBufferSize))
+            std::string why;
+            if (!PasswordSeal(keys).Unseal(word, password, kTextBufferSize, &why))
                 password[0] = '\0';
+            if (trouble && !why.empty())
+                *trouble =
+                    "not using the saved password in " + dir + kSettingsFileName + ": " + why;
         } else if (word.size() <= kMaxWordLength) {
             DescrambleWord(word, password);
         }

@@ -35,8 +35,8 @@
 #include <string>
 
 // `trouble`, where one is given, says in a few words what of the file was not used and why,
-// where the user can mend that (a file that is not taken, say); empty otherwise, also when there
-// is simply no file.
+// where the user can mend that (a file that is not taken, a saved password whose keyring is
+// locked); empty otherwise, also when there is simply no file.
 BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
                       const KeyStore& keys, std::string* trouble = nullptr);
 
