@@ -8,16 +8,23 @@
 #include <cstddef>
 #include <string>
 
+// It may hold a secret (a password field's text): every byte it lets go of, whether it ends, is
+// assigned another text or grows, is zeroed first.
 class CString {
 public:
     CString() = default;
     CString(const char* text) : m_bytes(text ? text : "") {}
     CString(const char* bytes, std::size_t length) : m_bytes(bytes, length) {}
+    CString(const CString& other) = default;
+    CString(CString&& other) noexcept = default;
+    ~CString() { Wipe(); }
+    CString& operator=(const CString& other);
+    CString& operator=(CString&& other) noexcept;
 
     int GetLength() const { return static_cast<int>(m_bytes.size()); }
     bool IsEmpty() const { return m_bytes.empty(); }
-    void Empty() { m_bytes.clear(); }
-    // Empties the string and zeroes the bytes it held first, for secrets.
+    // Both empty the string and zero the bytes it held first.
+    void Empty() { Wipe(); }
     void Wipe();
 
     // A writable buffer with room for minLength characters and a zero byte; the current content
@@ -40,5 +47,9 @@ public:
     friend bool operator==(const CString& a, const CString& b) { return a.m_bytes == b.m_bytes; }
 
 private:
+    // Makes room for `length` bytes; a larger block takes over the content and the old one is
+    // zeroed before it goes.
+    void Reserve(std::size_t length);
+
     std::string m_bytes;
 };

@@ -20,9 +20,10 @@ void CWnd::GetWindowTextA(CString& text) const {
         return;
     }
     // For an edit field the label is not its value: ask the text control itself.
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(m_window))
-        text = FromWx(edit->GetValue());
-    else
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(m_window)) {
+        wxString value = edit->GetValue();
+        text = TakeFromWx(value);
+    } else
         text = FromWx(m_window->GetLabel());
 }
 

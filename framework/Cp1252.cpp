@@ -41,15 +41,14 @@ std::optional<char> ByteOf(wxUniChar ch) {
 } // namespace
 
 wxString ToWx(const char* cp1252) {
-    if (cp1252 == nullptr || *cp1252 == '\0')
-        return wxString();
-    wxString whole(cp1252, Converter());
-    if (!whole.empty())
-        return whole;
-    // The converter refuses a whole text for one unassigned byte: convert byte by byte.
-    wxString result;
-    for (const char* p = cp1252; *p; ++p)
-        result += ByteToWx(static_cast<unsigned char>(*p));
+    // One string, made in place and returned itself (wxString has no move): a password leaves
+    // no copy of its own behind.
+    wxString result(cp1252 ? cp1252 : "", Converter());
+    if (result.empty() && cp1252 && *cp1252) {
+        // The converter refuses a whole text for one unassigned byte: convert byte by byte.
+        for (const char* p = cp1252; *p; ++p)
+            result += ByteToWx(static_cast<unsigned char>(*p));
+    }
     return result;
 }
 
@@ -58,9 +57,24 @@ bool IsCp1252Representable(wxUniChar ch) {
 }
 
 CString FromWx(const wxString& text) {
-    std::string bytes;
-    bytes.reserve(text.length());
+    // Straight into the string that is returned: a password leaves no copy of its own behind.
+    CString result;
+    char* bytes = result.GetBuffer(static_cast<int>(text.length()));
+    int length = 0;
     for (wxUniChar ch : text)
-        bytes += ByteOf(ch).value_or('?');
-    return CString(bytes.data(), bytes.size());
+        bytes[length++] = ByteOf(ch).value_or('?');
+    result.ReleaseBuffer(length);
+    return result;
+}
+
+CString TakeFromWx(wxString& text) {
+    CString result = FromWx(text);
+    WipeWx(text);
+    return result;
+}
+
+void WipeWx(wxString& text) {
+    for (wxUniCharRef ch : text)
+        ch = wxUniChar(0);
+    text.clear();
 }

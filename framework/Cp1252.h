@@ -18,5 +18,10 @@ inline wxString ToWx(const CString& text) {
 // 0x8D, 0x8F, 0x90, 0x9D) included: they travel as the control characters of the same number.
 CString FromWx(const wxString& text);
 
+// FromWx for a text that may be a secret (a password field's value): `text` is zeroed after.
+CString TakeFromWx(wxString& text);
+// Zeroes the characters of `text` and empties it.
+void WipeWx(wxString& text);
+
 // Whether Windows-1252 has a byte for `ch` (NUL excluded), the unassigned five included.
 bool IsCp1252Representable(wxUniChar ch);

@@ -19,10 +19,14 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value) {
     auto* edit = dynamic_cast<wxTextCtrl*>(pDX->m_pDlgWnd->GetDlgItem(id));
     if (edit == nullptr)
         return;
-    if (pDX->m_bSaveAndValidate)
-        value = FromWx(edit->GetValue());
-    else
-        edit->ChangeValue(ToWx(value));
+    if (pDX->m_bSaveAndValidate) {
+        wxString text = edit->GetValue();
+        value = TakeFromWx(text);
+    } else {
+        wxString text = ToWx(value);
+        edit->ChangeValue(text);
+        WipeWx(text);
+    }
 }
 
 void DDX_Check(CDataExchange* pDX, int id, int& value) {
