@@ -1,6 +1,7 @@
 #include "BatchLogIn.h"
 
 #include "CLoginApp.h"
+#include "Output.h"
 #include "framework/StringTable.h"
 #include "pop3/LoginExchange.h"
 #include "pop3/ServerAddress.h"
@@ -13,29 +14,46 @@
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
+#include <iterator>
 #include <langinfo.h>
 #include <string>
 #include <sys/stat.h>
+#include <sysexits.h>
 
 namespace {
 
-struct Outcome {
+// What --batch reports for each way the exchange can end: the box's texts, the exit status and
+// the line's priority in the journal. Being offline is no fault of the log-in (the next run tries
+// again); a refused log-in or a server that does not speak POP3 needs someone to look.
+struct Report {
+    LoginOutcome outcome;
     UINT body;
     UINT caption;
     int status;
+    LinePriority priority;
+};
+constexpr Report kReports[] = {
+    {LoginOutcome::kLoggedIn, IDS_LOGGED_IN, IDS_SUCCESS, EX_OK, LinePriority::kInfo},
+    {LoginOutcome::kBadLogin, IDS_BAD_LOGIN, IDS_CHECK_LOGIN, EX_NOPERM, LinePriority::kError},
+    {LoginOutcome::kNoConnection, IDS_NET_ERROR, IDS_NO_CONNECTION, EX_UNAVAILABLE,
+     LinePriority::kNotice},
+    {LoginOutcome::kCommError, IDS_NET_ERROR, IDS_COMM_ERROR, EX_PROTOCOL, LinePriority::kError},
 };
 
-// What the dialog's box says for an exchange that ended this way, and the status for it.
-Outcome OutcomeOf(const CLoginExchange& exchange) {
-    using Step = CLoginExchange::Step;
-    if (exchange.LoggedIn())
-        return {IDS_LOGGED_IN, IDS_SUCCESS, batch_status::kLoggedIn};
-    if (!exchange.Succeeded(Step::kConnect))
-        return {IDS_NET_ERROR, IDS_NO_CONNECTION, batch_status::kNoConnection};
-    if (exchange.StepsRun() == Step::kPassReply + 1)
-        return {IDS_BAD_LOGIN, IDS_CHECK_LOGIN, batch_status::kBadLogin};
-    return {IDS_NET_ERROR, IDS_COMM_ERROR, batch_status::kCommError};
+// Every outcome has its row.
+const Report& ReportOf(LoginOutcome outcome) {
+    const Report* report = std::begin(kReports);
+    while (report->outcome != outcome && report + 1 != std::end(kReports))
+        ++report;
+    return *report;
 }
+
+// The one line a batch run prints, and how it ends.
+struct Result {
+    int status;
+    LinePriority priority;
+    std::string line;
+};
 
 // Windows-1252 text in the encoding of the user's locale; a character the locale cannot show
 // becomes the closest it can, or "?".
@@ -74,19 +92,15 @@ std::string OneLine(UINT caption, UINT body) {
     return ForLocale(line + bodyText.Bytes());
 }
 
-int NothingStored(const std::string& what) {
-    std::fprintf(stderr,
-                 "brevikon: %s; one log-in in the dialog with \"Save Password\" ticked stores it\n",
-                 what.c_str());
-    return batch_status::kNothingStored;
+// Nothing to log in with: the user has something to do before the timer can work.
+Result NothingStored(const std::string& what) {
+    return {EX_CONFIG, LinePriority::kWarning,
+            "brevikon: " + what +
+                "; one log-in in the dialog with \"Save Password\" ticked stores it"};
 }
 
-} // namespace
-
-int RunBatchLogIn(CLoginApp& app) {
-    std::setlocale(LC_ALL, "");
-    SetStringTable(MessageTextTable());
-
+// Reads the settings and runs the exchange; the connection is closed when this returns.
+Result LogIn(CLoginApp& app) {
     app.FindSettingsDir();
     const std::string path = app.m_settingsDir.Bytes() + kSettingsFileName;
     char email[kTextBufferSize] = {};
@@ -94,23 +108,37 @@ int RunBatchLogIn(CLoginApp& app) {
     int saveFlag = 0;
     const bool read = app.ReadSettings(saveFlag, email, password);
     struct stat st;
-    int status;
+    Result result;
     if (app.m_settingsTroubleSaid) {
-        status = batch_status::kNothingStored; // ReadSettings has said what stands in the way
+        // ReadSettings has said what stands in the way.
+        result = {EX_CONFIG, LinePriority::kWarning, {}};
     } else if (!read && stat(path.c_str(), &st) != 0) {
-        status = NothingStored("no settings file " + path);
+        result = NothingStored("no settings file " + path);
     } else if (!read) {
-        status = NothingStored(path + " holds no address");
+        result = NothingStored(path + " holds no address");
     } else if (password[0] == '\0') {
-        status = NothingStored("no saved password that can be used in " + path);
+        result = NothingStored("no saved password that can be used in " + path);
     } else {
         CLoginExchange exchange;
         exchange.Run(LoginServer(), email, password);
-        const Outcome outcome = OutcomeOf(exchange);
-        std::FILE* stream = outcome.status == batch_status::kLoggedIn ? stdout : stderr;
-        std::fprintf(stream, "%s\n", OneLine(outcome.caption, outcome.body).c_str());
-        status = outcome.status;
+        const Report& report = ReportOf(exchange.Outcome());
+        result = {report.status, report.priority, OneLine(report.caption, report.body)};
     }
     WipeBytes(password, sizeof password);
-    return status;
+    return result;
+}
+
+} // namespace
+
+int RunBatchLogIn(CLoginApp& app, std::FILE* out, std::FILE* err) {
+    std::setlocale(LC_ALL, "");
+    SetStringTable(MessageTextTable());
+
+    // The line comes after the connection is closed: an output that blocks or fails holds no
+    // connection to the server.
+    const Result result = LogIn(app);
+    std::FILE* stream = result.status == EX_OK ? out : err;
+    if (!result.line.empty())
+        WriteLine(stream, result.priority, result.line);
+    return FinishWriting(stream, err, result.status);
 }

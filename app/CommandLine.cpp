@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Output.h"
 #include "framework/ToolkitOptions.h"
 #include "ui/VersionInfo.h"
 
@@ -138,10 +139,10 @@ int Answer(const CommandLine& line, std::FILE* out, std::FILE* err) {
     switch (line.action) {
     case CommandLine::Action::Help:
         std::fputs(UsageText().c_str(), out);
-        return EX_OK;
+        return FinishWriting(out, err, EX_OK);
     case CommandLine::Action::Version:
         std::fputs(VersionText().c_str(), out);
-        return EX_OK;
+        return FinishWriting(out, err, EX_OK);
     case CommandLine::Action::Refuse:
         std::fprintf(err, "%s\n", line.refusal.c_str());
         return kUsageStatus;

@@ -48,7 +48,8 @@ CommandLine ReadOptionsBeforeToolkit(std::span<const char* const> arguments);
 CommandLine ReadLeftoverArguments(std::span<const char* const> arguments);
 
 // Does what `line` asks: prints the usage or the version to `out`, or the refusal to `err`.
-// Returns the exit status (EX_OK, or kUsageStatus), or kGoOn for Action::Run and Action::Batch.
+// Returns the exit status (EX_OK; EX_IOERR when the usage or version could not be written, said
+// on `err`; or kUsageStatus), or kGoOn for Action::Run and Action::Batch.
 int Answer(const CommandLine& line, std::FILE* out, std::FILE* err);
 
 // The text of --help and of --version, each ending in a line break.

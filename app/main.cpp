@@ -7,8 +7,10 @@
 #include "app/BatchLogIn.h"
 #include "app/CLoginApp.h"
 #include "app/CommandLine.h"
+#include "app/Output.h"
 #include "settings/Secrets.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -31,7 +33,10 @@ int main(int argc, char** argv) {
     const CommandLine line = ReadOptionsBeforeToolkit(arguments);
     if (line.action == CommandLine::Action::Batch) {
         ForbidCoreDumps();
-        return RunBatchLogIn(theApp);
+        // A reader that has gone is a failed write, reported as such, not a silent end.
+        std::signal(SIGPIPE, SIG_IGN);
+        HoldClosedStandardStreams();
+        return RunBatchLogIn(theApp, stdout, stderr);
     }
     const int answered = Answer(line, stdout, stderr);
     if (answered != kGoOn)

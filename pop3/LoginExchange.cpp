@@ -22,6 +22,11 @@ private:
     std::string m_line;
 };
 
+// A byte that ends a line on the wire.
+bool HoldsLineEnd(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 } // namespace
 
 void login_exchange_testing::SetReplyWaitSeconds(int seconds) {
@@ -34,6 +39,16 @@ bool CLoginExchange::Succeeded(Step step) const {
     return step == kConnect ? m_results[step] == CPop3Connection::kConnected : m_results[step] > 0;
 }
 
+LoginOutcome CLoginExchange::Outcome() const {
+    if (LoggedIn())
+        return LoginOutcome::kLoggedIn;
+    if (m_refused || m_stepsRun == kPassReply + 1)
+        return LoginOutcome::kBadLogin;
+    if (!Succeeded(kConnect))
+        return LoginOutcome::kNoConnection;
+    return LoginOutcome::kCommError;
+}
+
 bool CLoginExchange::Record(int result) {
     const auto step = static_cast<Step>(m_stepsRun++);
     m_results[step] = result;
@@ -42,6 +57,10 @@ bool CLoginExchange::Record(int result) {
 
 void CLoginExchange::Run(const std::optional<ServerAddress>& server, std::string_view email,
                          std::string_view password) {
+    if (HoldsLineEnd(email) || HoldsLineEnd(password)) {
+        m_refused = true;
+        return;
+    }
     const auto reply = [this] {
         return Record(m_connection.WaitFor(kReplyMarker, g_replyWaitSeconds));
     };

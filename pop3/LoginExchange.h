@@ -1,6 +1,8 @@
 // The log-in exchange, free of any window: connect, then greeting, USER with the address, PASS
 // with the password and QUIT, each command answered by a line that carries "+OK". It stops at the
-// first step that fails and says how far it got and what each step gave. The connection stays
+// first step that fails and says how far it got, what each step gave and how the log-in ended.
+// An address or password that holds a byte ending a line on the wire (CR, LF or NUL) would smuggle
+// a command of its own into the exchange: it is refused before any connection. The connection stays
 // open until the exchange is destroyed, so that whoever reports the outcome does so while the
 // server still holds the connection.
 #pragma once
@@ -15,6 +17,15 @@
 // sending each command have the same limit.
 constexpr const char* kReplyMarker = "+OK";
 constexpr int kReplyWaitSeconds = 20;
+
+// How a log-in ended: the four outcomes its one message box can report.
+enum class LoginOutcome {
+    kLoggedIn,     // every step succeeded
+    kBadLogin,     // wrong user name or password: PASS was not answered with the marker, or the
+                   // address or password could not go on the wire
+    kNoConnection, // no connection to the server
+    kCommError,    // any other step failed
+};
 
 class CLoginExchange {
 public:
@@ -37,7 +48,8 @@ public:
     CLoginExchange(const CLoginExchange&) = delete;
     CLoginExchange& operator=(const CLoginExchange&) = delete;
 
-    // Runs the steps until one fails or all have run. Touches no window: it may run on any
+    // Runs the steps until one fails or all have run; refuses an address or password that holds
+    // CR, LF or NUL before it connects (no step runs). Touches no window: it may run on any
     // thread, once.
     void Run(const std::optional<ServerAddress>& server, std::string_view email,
              std::string_view password);
@@ -50,6 +62,10 @@ public:
     int Result(Step step) const { return m_results[step]; }
     // Whether every step succeeded.
     bool LoggedIn() const { return m_stepsRun == kStepCount && Succeeded(kQuitReply); }
+    // Whether Run refused the address or password before connecting.
+    bool Refused() const { return m_refused; }
+    // How the log-in ended, once Run has returned.
+    LoginOutcome Outcome() const;
 
 private:
     // Records the result of the next step; true when it succeeded.
@@ -58,6 +74,7 @@ private:
     CPop3Connection m_connection;
     int m_results[kStepCount] = {};
     int m_stepsRun = 0;
+    bool m_refused = false;
 };
 
 namespace login_exchange_testing {

@@ -7,17 +7,6 @@
 #include "pop3/LoginExchange.h"
 #include "pop3/ServerAddress.h"
 
-#include <string>
-
-namespace {
-
-// A byte that ends a line on the wire would smuggle a command of its own into the exchange.
-bool HoldsLineBreak(const CString& text) {
-    return text.Bytes().find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-}
-
-} // namespace
-
 void CLoginDlg::ShowOutcome(UINT body, UINT caption) {
     LoadMessageText(m_msgText, body);
     LoadMessageText(m_msgCaption, caption);
@@ -35,11 +24,6 @@ void CLoginDlg::OnOK() {
     m_emailEdit.GetWindowTextA(m_email);
     m_loggedIn = 1;
 
-    if (HoldsLineBreak(m_email) || HoldsLineBreak(m_password)) {
-        EndFailed(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
-        return;
-    }
-
     // The exchange, and with it the connection, lasts until the outcome has been shown.
     CLoginExchange exchange;
     const auto server = LoginServer();
@@ -50,6 +34,11 @@ void CLoginDlg::OnOK() {
     using Step = CLoginExchange::Step;
     const auto result = [&](Step step) { return exchange.Result(step); };
 
+    // An address or password that cannot go on the wire is a wrong log-in; nothing was sent.
+    if (exchange.Refused()) {
+        EndFailed(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
+        return;
+    }
     if (!exchange.Succeeded(Step::kConnect)) {
         EndFailed(IDS_NET_ERROR, IDS_NO_CONNECTION);
         return;

@@ -49,6 +49,15 @@ for args in "--help" "-h" "--frob --help" "--display=:0 -h"; do
     cmp -s "$out" "$scratch/help" || fail "$args: not the same text as --help"
     [ ! -s "$err" ] || fail "$args writes to standard error: $(cat "$err")"
 done
+# Output that cannot be written: a line that says so and status 74, as GNU tools do.
+for option in --version --help; do
+    rc=0
+    "${no_display[@]}" "$program" "$option" >/dev/full 2>"$err" </dev/null || rc=$?
+    if [ "$rc" -ne 74 ] || [ "$(cat "$err")" != "brevikon: write error: No space left on device" ]
+    then
+        fail "$option into /dev/full: status $rc, $(cat "$err")"
+    fi
+done
 for word in --version --display BREVIKON_SERVER host:port XDG_CONFIG_HOME XDG_DATA_HOME \
     \~/.config/brevikon/pop3mail.ini \~/.local/share/brevikon/settings.key "port 110"; do
     grep -qF -- "$word" "$scratch/help" || fail "--help does not say \"$word\""

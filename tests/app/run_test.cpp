@@ -277,6 +277,30 @@ TEST_F(WholeRun, AnUntickedLogInWithAnAddressTheFileCannotHoldLeavesNoPasswordSt
     }
 }
 
+TEST_F(WholeRun, AStoredAddressWithALineBreakIsABadLogInWithoutAConnection) {
+    // A file whose address descrambles to two lines: the second would go to the server as a
+    // command of its own.
+    const std::string address = "kunde@veldra.example\r\nDELE 1";
+    CLoginApp writer;
+    writer.FindSettingsDir();
+    ASSERT_TRUE(writer.WriteSettings(1, address.c_str(), "geheim"));
+    const std::string before = FileBytes();
+    const std::string dovecot = std::getenv("BREVIKON_SERVER");
+    ScriptedPop3Peer peer({pop3test::Send("+OK ready\r\n"), pop3test::ExpectLine(),
+                           pop3test::Send("+OK\r\n"), pop3test::ExpectLine(),
+                           pop3test::Send("+OK\r\n"), pop3test::ExpectLine(),
+                           pop3test::Send("+OK bye\r\n"), pop3test::AwaitClientClose()});
+    setenv("BREVIKON_SERVER", ("127.0.0.1:" + std::to_string(peer.Port())).c_str(), 1);
+    const Seen seen = Run([](wxDialog& window) { Click(window, IDOK); });
+    setenv("BREVIKON_SERVER", dovecot.c_str(), 1);
+    EXPECT_EQ(seen.email, U8(address.c_str())) << "the field holds what the file holds";
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].body, U8("UserName oder Password falsch"));
+    EXPECT_EQ(recorder.boxes[0].caption, U8("Überprüfen sie Usernamen und Password!"));
+    EXPECT_FALSE(peer.WaitForClient(pop3test::Millis(200))) << "no connection is made";
+    EXPECT_EQ(FileBytes(), before);
+}
+
 TEST_F(WholeRun, AFailedSaveEndsWithTheSuccessBoxAloneAndSaysWhyOnStandardError) {
     fs::create_directories(file); // a directory where the file should be
     testing::internal::CaptureStderr();

@@ -30,29 +30,55 @@ protected:
 };
 
 TEST_F(ExchangeObject, StopsAtTheFirstFailedStepAndHoldsTheConnectionUntilItGoes) {
+    const LoopbackListener closed(false); // holds a port that refuses every connection
     for (Scenario& s : Scenarios()) {
         SCOPED_TRACE(s.name);
         ScriptedPop3Peer peer(std::move(s.script));
         auto exchange = std::make_unique<CLoginExchange>();
-        exchange->Run(Peer(peer), "kunde@veldra.example", "geheim");
+        exchange->Run(ServerAddress{"127.0.0.1", PortFor(s, peer, closed)}, s.email, s.password);
 
-        EXPECT_EQ(exchange->LoggedIn(), s.loggedIn == 1);
-        const int stepsRun = s.stop == CLoginExchange::kStepCount ? s.stop : s.stop + 1;
+        EXPECT_EQ(exchange->Outcome(), s.outcome);
+        EXPECT_EQ(exchange->LoggedIn(), s.outcome == LoginOutcome::kLoggedIn);
+        EXPECT_EQ(exchange->Refused(), s.refused);
+        const int stepsRun = s.refused                              ? 0
+                             : s.stop == CLoginExchange::kStepCount ? s.stop
+                                                                    : s.stop + 1;
         EXPECT_EQ(exchange->StepsRun(), stepsRun);
         for (int step = 0; step < CLoginExchange::kStepCount; ++step) {
             const auto which = static_cast<CLoginExchange::Step>(step);
-            EXPECT_EQ(exchange->Succeeded(which), step < s.stop) << "step " << step;
+            EXPECT_EQ(exchange->Succeeded(which), step < stepsRun && step < s.stop)
+                << "step " << step;
             if (step >= stepsRun) {
                 EXPECT_EQ(exchange->Result(which), 0) << "step " << step << " did not run";
             }
         }
-        if (!s.peerHangsUp) {
+        if (s.refused) {
+            EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
+        } else if (!s.peerHangsUp) {
             EXPECT_TRUE(peer.ClientConnected() && !peer.ClientClosed())
                 << "the connection stays open while the exchange object lives";
         }
         exchange.reset();
-        EXPECT_TRUE(s.peerHangsUp || peer.WaitForClientClose(Millis(2000)));
+        EXPECT_TRUE(s.peerHangsUp || s.refused || peer.WaitForClientClose(Millis(2000)));
         EXPECT_EQ(peer.Received(), s.wire);
+    }
+}
+
+TEST_F(ExchangeObject, ANulInAddressOrPasswordIsRefusedBeforeAnyConnection) {
+    // No field or settings file hands the exchange a NUL, but a caller could: it would cut the
+    // command short on the wire.
+    const std::string withNul("geh\0eim", 7);
+    const struct {
+        std::string email, password;
+    } cases[] = {{withNul, "pw"}, {"a@b.example", withNul}};
+    for (const auto& [email, password] : cases) {
+        ScriptedPop3Peer peer({Send("+OK\r\n"), Pause(Millis(3000))});
+        CLoginExchange exchange;
+        exchange.Run(Peer(peer), email, password);
+        EXPECT_TRUE(exchange.Refused());
+        EXPECT_EQ(exchange.Outcome(), LoginOutcome::kBadLogin);
+        EXPECT_EQ(exchange.StepsRun(), 0);
+        EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
     }
 }
 

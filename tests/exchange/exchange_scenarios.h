@@ -1,5 +1,6 @@
-// The outcomes of the log-in exchange against scripted servers: what each server does, the box
-// the dialog shows for it and how far the exchange gets.
+// The outcomes of the log-in exchange against scripted servers: what each server does, how the
+// log-in ends, what the client sends and how far the exchange gets. The dialog, the bare exchange
+// and `--batch` each run this one table; ReportedFor says what each outcome shows the user.
 #pragma once
 
 #include "pop3/LoginExchange.h"
@@ -7,6 +8,7 @@
 
 #include <string>
 #include <sys/socket.h>
+#include <sysexits.h>
 #include <vector>
 
 namespace exchange_scenarios {
@@ -21,22 +23,69 @@ inline const char* const kCheckLogin = "Überprüfen sie Usernamen und Password!
 inline const char* const kLoggedIn = "Sie wurden erfolgreich an Ihrer Mailbox angemeldet.";
 inline const char* const kSuccess = "Success";
 
+inline const char* const kEmail = "kunde@veldra.example";
+inline const char* const kPassword = "geheim";
 inline const std::string kUser = "USER kunde@veldra.example\r\n";
 inline const std::string kPass = "PASS geheim\r\n";
 inline const std::string kQuit = "QUIT\r\n";
 
-struct Scenario {
-    const char* name;
-    std::vector<Step> script;
+// What an outcome shows: the dialog's box, IsLoggedIn, and `--batch`'s exit status and line (in
+// a UTF-8 locale) on standard output or standard error.
+struct Reported {
     const char* body;
     const char* caption;
     int loggedIn;
-    std::string wire; // exactly what the client sent
+    int batchStatus;
+    std::string batchLine;
+    bool onStandardOutput;
+};
+
+inline Reported ReportedFor(LoginOutcome outcome) {
+    switch (outcome) {
+    case LoginOutcome::kLoggedIn:
+        return {kLoggedIn, kSuccess, 1, EX_OK, std::string(kSuccess) + ": " + kLoggedIn + "\n",
+                true};
+    case LoginOutcome::kBadLogin:
+        return {
+            kBadLogin, kCheckLogin, 0, EX_NOPERM, std::string(kCheckLogin) + " " + kBadLogin + "\n",
+            false};
+    case LoginOutcome::kNoConnection:
+        return {kNetError,
+                kNoConnection,
+                0,
+                EX_UNAVAILABLE,
+                std::string(kNoConnection) + " " + kNetError + "\n",
+                false};
+    case LoginOutcome::kCommError:
+        break;
+    }
+    return {kNetError, kCommError, 0, EX_PROTOCOL, std::string(kCommError) + " " + kNetError + "\n",
+            false};
+}
+
+struct Scenario {
+    const char* name;
+    std::vector<Step> script = {};
+    LoginOutcome outcome;
+    std::string wire = ""; // exactly what the client sent
     // The step at which the exchange stops: the one that failed, or kStepCount after success.
-    CLoginExchange::Step stop;
+    CLoginExchange::Step stop = CLoginExchange::kConnect;
     // Whether the peer closes the connection itself, so that the client's close is not awaited.
     bool peerHangsUp = false;
+    // What the user logs in with; one that cannot go on the wire is refused before any
+    // connection (`refused`: not even the connection is made, no step runs).
+    std::string email = kEmail;
+    std::string password = kPassword;
+    bool refused = false;
+    // Whether the server's port refuses the connection: the peer is not connected to at all.
+    bool nobodyListens = false;
 };
+
+// Where a scenario's client connects: `peer`, or the port `closed` holds that refuses.
+inline int PortFor(const Scenario& s, const ScriptedPop3Peer& peer,
+                   const LoopbackListener& closed) {
+    return s.nobodyListens ? closed.Port() : peer.Port();
+}
 
 // A server that greets and then reads nothing for longer than the 1-second test limit, with small
 // buffers on both sides: the peer's receive buffer, and the client's send buffer through the
@@ -63,84 +112,85 @@ inline std::vector<Scenario> Scenarios() {
         {"every step answered",
          {Send("+OK POP3 ready\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
           Send("+OK logged in\r\n"), ExpectLine(), Send("+OK bye\r\n"), AwaitClientClose()},
-         kLoggedIn,
-         kSuccess,
-         1,
+         LoginOutcome::kLoggedIn,
          kUser + kPass + kQuit,
          CLoginExchange::kStepCount},
         {"replies split byte by byte",
          {SendByteByByte("+OK ready\r\n"), ExpectLine(), SendByteByByte("+OK\r\n"), ExpectLine(),
           SendByteByByte("+OK\r\n"), ExpectLine(), SendByteByByte("+OK\r\n"), AwaitClientClose()},
-         kLoggedIn,
-         kSuccess,
-         1,
+         LoginOutcome::kLoggedIn,
          kUser + kPass + kQuit,
          CLoginExchange::kStepCount},
         {"marker later in the line, after junk and NUL bytes",
          {Send(std::string("\0\0junk\r\n\x01\xff* hello +OK\r\n", 23)), ExpectLine(),
           Send("ok then +OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
           AwaitClientClose()},
-         kLoggedIn,
-         kSuccess,
-         1,
+         LoginOutcome::kLoggedIn,
          kUser + kPass + kQuit,
          CLoginExchange::kStepCount},
         {"200 KB without a line end before the greeting",
          {Send(std::string(200 * 1024, 'x')), Send("\r\n+OK ready\r\n"), ExpectLine(),
           Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
           AwaitClientClose()},
-         kLoggedIn,
-         kSuccess,
-         1,
+         LoginOutcome::kLoggedIn,
          kUser + kPass + kQuit,
          CLoginExchange::kStepCount},
-        {"no greeting", {Pause(hold)}, kNetError, kCommError, 0, "", CLoginExchange::kGreeting},
+        {"no greeting", {Pause(hold)}, LoginOutcome::kCommError, "", CLoginExchange::kGreeting},
         {"lower-case greeting",
          {Send("+ok ready\r\n"), Pause(hold)},
-         kNetError,
-         kCommError,
-         0,
+         LoginOutcome::kCommError,
          "",
          CLoginExchange::kGreeting},
         {"hang-up instead of a greeting",
          {HangUp()},
-         kNetError,
-         kCommError,
-         0,
+         LoginOutcome::kCommError,
          "",
          CLoginExchange::kGreeting,
          true},
         {"USER rejected",
          {Send("+OK\r\n"), ExpectLine(), Send("-ERR no such user\r\n"), Pause(hold)},
-         kNetError,
-         kCommError,
-         0,
+         LoginOutcome::kCommError,
          kUser,
          CLoginExchange::kUserReply},
         {"password rejected",
          {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
           Send("-ERR authentication failed\r\n"), Pause(hold)},
-         kBadLogin,
-         kCheckLogin,
-         0,
+         LoginOutcome::kBadLogin,
          kUser + kPass,
          CLoginExchange::kPassReply},
         {"hang-up after the password",
          {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), HangUp()},
-         kBadLogin,
-         kCheckLogin,
-         0,
+         LoginOutcome::kBadLogin,
          kUser + kPass,
          CLoginExchange::kPassReply,
          true},
         {"no reply to QUIT",
          {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
           ExpectLine(), Pause(hold)},
-         kNetError,
-         kCommError,
-         0,
+         LoginOutcome::kCommError,
          kUser + kPass + kQuit,
          CLoginExchange::kQuitReply},
+        {.name = "nobody listens",
+         .outcome = LoginOutcome::kNoConnection,
+         .stop = CLoginExchange::kConnect,
+         .peerHangsUp = true,
+         .nobodyListens = true},
+        // A byte that ends a line would start a command of its own on the wire ("DELE 1").
+        {.name = "a line break in the address",
+         .script = {Send("+OK\r\n"), Pause(hold)},
+         .outcome = LoginOutcome::kBadLogin,
+         .email = "kunde@veldra.example\r\nDELE 1",
+         .refused = true},
+        {.name = "a line feed in the password",
+         .script = {Send("+OK\r\n"), Pause(hold)},
+         .outcome = LoginOutcome::kBadLogin,
+         .password = "geheim\nQUIT",
+         .refused = true},
+        {.name = "a carriage return in the address",
+         .script = {Send("+OK\r\n"), Pause(hold)},
+         .outcome = LoginOutcome::kBadLogin,
+         .email = "kunde\r@veldra.example",
+         .refused = true},
     };
 }
 

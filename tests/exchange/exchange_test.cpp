@@ -1,14 +1,20 @@
-// The outcomes of the log-in exchange against a scripted server.
+// The outcomes of the log-in exchange against a scripted server: the dialog, the bare exchange and
+// `--batch` run one table of scenarios and must agree on outcome, texts and wire bytes.
 #include "exchange_fixture.h"
 #include "exchange_scenarios.h"
 
+#include "app/BatchLogIn.h"
+#include "app/CLoginApp.h"
 #include "framework/BlockingStep.h"
 #include "framework/InputBlock.h"
 #include "ui/ResourceIds.h"
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -19,34 +25,111 @@ using std::chrono::steady_clock;
 
 namespace {
 
-TEST_F(Exchange, EachOutcomeShowsItsOneBoxEndsTheDialogAndClosesAfterTheBox) {
-    for (Scenario& s : Scenarios()) {
+// A stream that keeps what is written to it and notes, at the first write, whether the peer has
+// seen the client close its connection (waiting for it a little only where `closes`).
+class OutputRecord {
+public:
+    OutputRecord(const ScriptedPop3Peer& peer, bool closes) : m_peer(peer), m_closes(closes) {
+        m_stream = fopencookie(this, "w", {nullptr, &OutputRecord::Write, nullptr, nullptr});
+        setvbuf(m_stream, nullptr, _IONBF, 0);
+    }
+    ~OutputRecord() { fclose(m_stream); }
+    OutputRecord(const OutputRecord&) = delete;
+    OutputRecord& operator=(const OutputRecord&) = delete;
+
+    std::FILE* Stream() const { return m_stream; }
+    const std::string& Text() const { return m_text; }
+    bool ClosedBeforeWrite() const { return m_closedBeforeWrite; }
+
+private:
+    static ssize_t Write(void* cookie, const char* bytes, size_t size) {
+        auto* self = static_cast<OutputRecord*>(cookie);
+        if (self->m_text.empty())
+            self->m_closedBeforeWrite =
+                self->m_peer.WaitForClientClose(Millis(self->m_closes ? 2000 : 0));
+        self->m_text.append(bytes, size);
+        return static_cast<ssize_t>(size);
+    }
+
+    const ScriptedPop3Peer& m_peer;
+    const bool m_closes;
+    std::FILE* m_stream;
+    std::string m_text;
+    bool m_closedBeforeWrite = false;
+};
+
+TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
+    const LoopbackListener closed(false); // holds a port that refuses every connection
+    for (const Scenario& s : Scenarios()) {
         SCOPED_TRACE(s.name);
-        ScriptedPop3Peer peer(std::move(s.script));
-        UsePeer(peer);
-        recorder.boxes.clear();
-        bool connectionOpenDuringBox = false;
-        recorder.onBox = [&](const ShownBox&) {
-            connectionOpenDuringBox = peer.ClientConnected() && !peer.ClientClosed();
+        const Reported reported = ReportedFor(s.outcome);
+        // What the client sent, and that nothing the box or line showed held the connection.
+        const auto checkWire = [&](const ScriptedPop3Peer& peer) {
+            if (s.refused) {
+                EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
+            } else if (!s.peerHangsUp) {
+                EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+            }
+            EXPECT_EQ(peer.Received(), s.wire);
         };
-
-        CLoginDlg dialog;
-        EXPECT_EQ(LogIn(dialog, "kunde@veldra.example", "geheim"), IDOK);
-
-        ASSERT_EQ(recorder.boxes.size(), 1u);
-        EXPECT_EQ(recorder.boxes[0].body, U8(s.body));
-        EXPECT_EQ(recorder.boxes[0].caption, U8(s.caption));
-        EXPECT_TRUE(recorder.boxes[0].hasOwner) << "the box belongs to the dialog";
-        EXPECT_TRUE(recorder.boxes[0].ownerBlocked);
-        EXPECT_TRUE(recorder.boxes[0].ownerEnabled)
-            << "a quick log-in does not grey the dialog out";
-        EXPECT_EQ(dialog.IsLoggedIn(), s.loggedIn);
-        EXPECT_EQ(peer.Received(), s.wire);
-        if (!s.peerHangsUp) {
-            EXPECT_TRUE(connectionOpenDuringBox) << "the connection closes only after the box";
-            EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+        // The bare exchange runs beside the dialog: it needs no window.
+        ScriptedPop3Peer barePeer(s.script);
+        LoginOutcome bareOutcome{};
+        std::thread bare([&] {
+            CLoginExchange exchange;
+            exchange.Run(ServerAddress{"127.0.0.1", PortFor(s, barePeer, closed)}, s.email,
+                         s.password);
+            bareOutcome = exchange.Outcome();
+        });
+        {
+            SCOPED_TRACE("the dialog");
+            ScriptedPop3Peer peer(s.script);
+            UseServer("127.0.0.1:" + std::to_string(PortFor(s, peer, closed)));
+            recorder.boxes.clear();
+            bool connectionOpenDuringBox = false;
+            recorder.onBox = [&](const ShownBox&) {
+                connectionOpenDuringBox = peer.ClientConnected() && !peer.ClientClosed();
+            };
+            CLoginDlg dialog;
+            EXPECT_EQ(LogIn(dialog, s.email.c_str(), s.password.c_str()), IDOK);
+            recorder.onBox = nullptr;
+            ASSERT_EQ(recorder.boxes.size(), 1u);
+            EXPECT_EQ(recorder.boxes[0].body, U8(reported.body));
+            EXPECT_EQ(recorder.boxes[0].caption, U8(reported.caption));
+            EXPECT_TRUE(recorder.boxes[0].hasOwner) << "the box belongs to the dialog";
+            EXPECT_TRUE(recorder.boxes[0].ownerBlocked);
+            EXPECT_TRUE(recorder.boxes[0].ownerEnabled)
+                << "a quick log-in does not grey the dialog out";
+            EXPECT_EQ(dialog.IsLoggedIn(), reported.loggedIn);
+            if (!s.peerHangsUp && !s.refused) {
+                EXPECT_TRUE(connectionOpenDuringBox) << "the connection closes only after the box";
+            }
+            checkWire(peer);
         }
-        recorder.onBox = nullptr;
+        bare.join();
+        {
+            SCOPED_TRACE("the bare exchange");
+            EXPECT_EQ(bareOutcome, s.outcome);
+            checkWire(barePeer);
+        }
+        {
+            SCOPED_TRACE("--batch");
+            ScriptedPop3Peer peer(s.script);
+            UseServer("127.0.0.1:" + std::to_string(PortFor(s, peer, closed)));
+            CLoginApp app;
+            app.FindSettingsDir();
+            ASSERT_TRUE(app.WriteSettings(1, s.email.c_str(), s.password.c_str()));
+            const bool closes = !s.peerHangsUp && !s.refused; // the client closes its side
+            const OutputRecord out(peer, closes), err(peer, closes);
+            EXPECT_EQ(RunBatchLogIn(app, out.Stream(), err.Stream()), reported.batchStatus);
+            EXPECT_EQ(out.Text(), reported.onStandardOutput ? reported.batchLine : "");
+            EXPECT_EQ(err.Text(), reported.onStandardOutput ? "" : reported.batchLine);
+            if (closes) {
+                const OutputRecord& written = reported.onStandardOutput ? out : err;
+                EXPECT_TRUE(written.ClosedBeforeWrite()) << "the line comes after the close";
+            }
+            checkWire(peer);
+        }
     }
 }
 
