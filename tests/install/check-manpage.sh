@@ -31,8 +31,8 @@ done
 # Each exit status as a tagged paragraph of its own under EXIT STATUS.
 statuses=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text" | grep -oE '^ +[0-9]+ ' | tr -d ' ' |
     tr '\n' ' ')
-[ "$statuses" = "0 1 64 0 69 76 77 78 " ] ||
-    fail "EXIT STATUS lists \"$statuses\", not 0, 1 and 64, then --batch's 0, 69, 76, 77 and 78"
+[ "$statuses" = "0 1 64 74 0 69 74 76 77 78 " ] ||
+    fail "EXIT STATUS lists \"$statuses\", not 0, 1, 64 and 74, then --batch's 0, 69, 74, 76, 77 and 78"
 if zcat "$page" | grep -n '@'; then
     fail "a placeholder is left unfilled"
 fi
