@@ -3,6 +3,7 @@
 // on standard error.
 #include "CLoginApp.h"
 
+#include "Output.h"
 #include "settings/KeyStore.h"
 #include "settings/Scramble.h"
 #include "settings/SettingsDir.h"
@@ -24,7 +25,7 @@ BOOL CLoginApp::ReadSettings(int& saveFlag, char* email, char* password) {
                                        KeyStore::ForCurrentUser(), &trouble);
     m_settingsTroubleSaid = !trouble.empty();
     if (m_settingsTroubleSaid)
-        std::fprintf(stderr, "brevikon: %s\n", trouble.c_str());
+        WriteLine(stderr, LinePriority::kWarning, "brevikon: " + trouble);
     return read;
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sysexits.h>
 
 namespace fs = std::filesystem;
 using namespace pop3test;
@@ -64,7 +65,7 @@ TEST(BatchAfterDialog, LogsInWithWhatTheDialogStoredAndLeavesTheFileAsItWas) {
     const ScriptRun run = RunScript({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
                                      "LANG=C.UTF-8", "LC_ALL=C.UTF-8", BREVIKON_BINARY, "--batch"},
                                     {}, std::chrono::seconds(30));
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, EX_OK) << run.err;
     EXPECT_EQ(run.out, "Success: Sie wurden erfolgreich an Ihrer Mailbox angemeldet.\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.find(kCustomer.password), std::string::npos);

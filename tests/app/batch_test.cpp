@@ -294,6 +294,12 @@ TEST_F(Batch, OnTheJournalsStreamEachLineCarriesItsPriority) {
         {"being offline is a notice", [&] { Store(1, kEmail, kPassword); }, true, EX_UNAVAILABLE,
          "<5>"},
         {"nothing stored is a warning", [] {}, false, EX_CONFIG, "<4>"},
+        {"a file others may write is a warning",
+         [&] {
+             Store(1, kEmail, kPassword);
+             fs::permissions(file, fs::perms::group_write, fs::perm_options::add);
+         },
+         false, EX_CONFIG, "<4>"},
         {"success is information", [&] { Store(1, kEmail, kPassword); }, false, EX_OK, "<6>"},
     };
     for (const Case& c : cases) {
