@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "Sockets.h"
 #include "ToolkitOptions.h"
+#include "Transitions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -157,6 +158,7 @@ int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
         wxEntryCleanup();
         return status;
     }
+    DisableStateTransitions();
     wxTheApp->SetAppName(wxString::FromUTF8(options.commandName));
     if (g_app)
         wxTheApp->SetAppDisplayName(ToWx(g_app->m_pszAppName));
