@@ -27,8 +27,8 @@ private:
     wxString m_caption;
 };
 
-// The width a window needs for `caption` to show whole in its title bar: the title in the
-// desktop's bold font, with room for the window manager's buttons on both sides of it.
+// The width a window needs for `caption` to show whole in its title bar: the title in bold, with
+// room for the window manager's buttons on both sides of it.
 int CaptionWidth(const wxWindow& window, const wxString& caption);
 
 // Stands around a modal box or dialog: its owner takes no input for as long as it lives, without
