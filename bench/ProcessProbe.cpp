@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -110,6 +111,31 @@ bool AwaitIdle(pid_t pid, std::chrono::milliseconds quiet, std::chrono::millisec
         last = now;
     }
     return false;
+}
+
+std::optional<Clock::time_point> AwaitRest(pid_t pid, std::chrono::milliseconds quiet,
+                                           std::chrono::milliseconds limit, double workMs) {
+    constexpr auto step = std::chrono::milliseconds(2);
+    constexpr std::size_t frame = 8; // looks in 16 ms
+    const auto until = Clock::now() + limit;
+    std::deque<double> recent{CpuMs(pid)};
+    auto lastWork = Clock::now();
+    while (Clock::now() < until) {
+        std::this_thread::sleep_for(step);
+        const double now = CpuMs(pid);
+        if (now < 0)
+            return std::nullopt;
+        if (now - recent.front() > workMs) {
+            lastWork = Clock::now();
+            recent.clear(); // the work counts once
+        } else if (Clock::now() - lastWork >= quiet) {
+            return lastWork;
+        }
+        recent.push_back(now);
+        if (recent.size() > frame)
+            recent.pop_front();
+    }
+    return std::nullopt;
 }
 
 bool AwaitExit(pid_t pid, std::chrono::milliseconds limit) {

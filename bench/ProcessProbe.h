@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <sys/types.h>
 
 namespace bench {
@@ -30,6 +31,14 @@ long ResidentKib(pid_t pid);
 // Waits until the process has used no CPU time for `quiet`, up to `limit`; false when it never
 // came to rest in that time (or ended).
 bool AwaitIdle(pid_t pid, std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+
+// Waits until the process has done no work for `quiet`, up to `limit`, and returns the moment its
+// last work was seen (to within a few milliseconds); nullopt when it never came to rest in that
+// time (or ended). Work is more than `workMs` of CPU time within one frame of the display
+// (16 ms): an animation frame costs a millisecond or more, while a timer that wakes the program
+// to find nothing to do costs a few microseconds.
+std::optional<Clock::time_point> AwaitRest(pid_t pid, std::chrono::milliseconds quiet,
+                                           std::chrono::milliseconds limit, double workMs);
 
 // True when the process ended within `limit` (it is then reaped).
 bool AwaitExit(pid_t pid, std::chrono::milliseconds limit);

@@ -6,12 +6,16 @@
 // SHELL_COMMAND, if given (to type into the fields, say), and waits until the program has come to
 // rest. Then reads the program's CPU time (all threads), presses Return, which confirms the
 // dialog, and waits for the next window to come: the CPU time is read again the moment its map
-// arrives. Presses Return once more to close the box and waits for the program to end.
+// arrives, and once more when the program has come to rest with the box up (300 ms without
+// work: no 16 ms with more than kWorkMs of CPU time). Presses Return once more to close the box and
+// waits for the program to end.
 //
 // Prints one line: cpu_ms (CPU time from the key to the box, from the process's CPU clock),
-// stat_ms (the same from /proc/PID/stat, in clock ticks, as a cross-check) and real_ms (time from
-// the key to the box). Exit status 1 when the dialog or the box did not come within TIMEOUT_S
-// seconds, or the box that came was not titled BOX_TITLE (its title goes to stderr).
+// stat_ms (the same from /proc/PID/stat, in clock ticks, as a cross-check), real_ms (time from
+// the key to the box), rest_cpu_ms (CPU time from the key until the program rests) and rest_ms
+// (time from the key to the last work seen before the rest). Exit status 1 when the dialog or the
+// box did not come within TIMEOUT_S seconds, or the box that came was not titled BOX_TITLE (its
+// title goes to stderr).
 #include "DesktopWatch.h"
 #include "ProcessProbe.h"
 
@@ -20,7 +24,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+
+namespace {
+
+// Less CPU time than an animation frame of GTK takes (a millisecond or more), more than a timer
+// that finds nothing to do (microseconds).
+constexpr double kWorkMs = 0.3;
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace bench;
@@ -77,6 +90,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::chrono::duration<double, std::milli> real = shown - pressed;
+    const std::optional<Clock::time_point> rested =
+        AwaitRest(pid, milliseconds(300), milliseconds(5000), kWorkMs);
+    if (!rested)
+        std::fprintf(stderr, "ok_to_box: the program did not come to rest with its box up\n");
+    const double cpuAtRest = CpuMs(pid);
+    const std::chrono::duration<double, std::milli> rest = rested.value_or(shown) - pressed;
 
     // The box closes with Return too; the program then ends by itself.
     if (desktop.AwaitFocus(box, Clock::now() + timeout))
@@ -85,7 +104,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ok_to_box: the program did not end after its box\n");
         End(pid);
     }
-    std::printf("cpu_ms=%.3f stat_ms=%.0f real_ms=%.1f\n", cpuAtMap - cpuBefore,
-                statAtMap - statBefore, real.count());
+    std::printf("cpu_ms=%.3f stat_ms=%.0f real_ms=%.1f rest_cpu_ms=%.3f rest_ms=%.1f\n",
+                cpuAtMap - cpuBefore, statAtMap - statBefore, real.count(), cpuAtRest - cpuBefore,
+                rest.count());
     return cpuAtMap < 0 ? 1 : 0;
 }
