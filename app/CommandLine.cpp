@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Output.h"
+#include "framework/TerminalText.h"
 #include "framework/ToolkitOptions.h"
 #include "ui/VersionInfo.h"
 
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t kShownCharacters = 64;
 
 // "brevikon: <what> '<argument>'[ <why>]; see 'brevikon --help'"
 CommandLine Refusal(std::string_view what, std::string_view argument, std::string_view why = {}) {
@@ -19,63 +18,6 @@ CommandLine Refusal(std::string_view what, std::string_view argument, std::strin
         line.append(" ").append(why);
     line.append("; see '").append(kCommandName).append(" --help'");
     return {CommandLine::Action::Refuse, line};
-}
-
-// The length of the UTF-8 sequence that `text` starts with, and its code point in `point`; 0 when
-// the bytes are no UTF-8 (a stray continuation byte, a cut-off or overlong sequence, a surrogate
-// or a value beyond U+10FFFF).
-size_t DecodeUtf8(std::string_view text, char32_t& point) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    size_t length;
-    char32_t least;
-    if (lead < 0x80) {
-        point = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        least = 0x80;
-        point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        least = 0x800;
-        point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        least = 0x10000;
-        point = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        point = point << 6 | (next & 0x3F);
-    }
-    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-// Characters that would end the line, move the cursor, start a terminal's control sequence or
-// turn the text around, and the two that would end or confuse the quoting.
-bool MustEscape(char32_t point) {
-    return point < 0x20 || point == 0x7F || (point >= 0x80 && point < 0xA0) || point == '\'' ||
-           point == '\\' || point == 0x061C || (point >= 0x200B && point <= 0x200F) ||
-           (point >= 0x2028 && point <= 0x202E) || (point >= 0x2060 && point <= 0x2069) ||
-           point == 0xFEFF;
-}
-
-void AppendEscaped(std::string& out, std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += "\\x";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0x0F];
-    }
 }
 
 } // namespace
@@ -199,24 +141,4 @@ std::string VersionText() {
         separator = ".";
     }
     return text + "\n";
-}
-
-std::string Shown(std::string_view argument) {
-    std::string out;
-    size_t shown = 0;
-    while (!argument.empty()) {
-        if (shown == kShownCharacters)
-            return out + "...";
-        char32_t point = 0;
-        const size_t length = DecodeUtf8(argument, point);
-        if (length == 0)
-            AppendEscaped(out, argument.substr(0, 1));
-        else if (MustEscape(point))
-            AppendEscaped(out, argument.substr(0, length));
-        else
-            out.append(argument.substr(0, length));
-        argument.remove_prefix(length == 0 ? 1 : length);
-        ++shown;
-    }
-    return out;
 }

@@ -55,8 +55,3 @@ int Answer(const CommandLine& line, std::FILE* out, std::FILE* err);
 // The text of --help and of --version, each ending in a line break.
 std::string UsageText();
 std::string VersionText();
-
-// `argument` fit to stand inside single quotes on one line of a terminal: control characters
-// (C0, DEL, C1), bidirectional format characters, quote, backslash and bytes that are no UTF-8
-// are written as \xNN; after 64 characters the rest is cut off and "..." stands for it.
-std::string Shown(std::string_view argument);

@@ -1,5 +1,7 @@
 #include "ServerAddress.h"
 
+#include "framework/TerminalText.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,6 @@ std::optional<ServerAddress> LoginServer() {
     auto server = ParseServerAddress(setting);
     if (!server)
         std::fprintf(stderr, "brevikon: BREVIKON_SERVER=\"%s\" is not \"host\" or \"host:port\"\n",
-                     setting);
+                     Shown(setting).c_str());
     return server;
 }
