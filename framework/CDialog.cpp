@@ -173,6 +173,13 @@ void TellAssistiveTechnologies(wxDialog& window, const DialogTemplate& t,
     }
 }
 
+// A text field keeps the toolkit's own editing menu (Cut, Copy, Paste) for a right-click or
+// Shift+F10 in it; the stand-in for the system menu belongs to the dialog's background and its
+// other controls.
+bool HasOwnContextMenu(const wxObject* clicked) {
+    return dynamic_cast<const wxTextCtrl*>(clicked) != nullptr;
+}
+
 } // namespace
 
 wxDEFINE_EVENT(wxEVT_SYSCOMMAND, wxCommandEvent);
@@ -272,7 +279,11 @@ void CDialog::BuildSystemMenu(wxDialog& window) {
         return;
     m_systemMenu = std::make_unique<CMenu>();
     m_systemMenu->AppendMenuA(MF_STRING, SC_CLOSE, SystemCommandText(SC_CLOSE));
-    window.Bind(wxEVT_CONTEXT_MENU, [this, &window](wxContextMenuEvent&) {
+    window.Bind(wxEVT_CONTEXT_MENU, [this, &window](wxContextMenuEvent& event) {
+        if (HasOwnContextMenu(event.GetEventObject())) {
+            event.Skip();
+            return;
+        }
         if (!TakesInput(window) || !m_systemMenu)
             return;
         const int chosen = window.GetPopupMenuSelectionFromUser(m_systemMenu->Menu());

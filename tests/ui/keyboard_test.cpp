@@ -7,6 +7,7 @@
 #include "ui/ResourceIds.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <string>
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -242,6 +243,80 @@ TEST_F(Keyboard, WhileTheLogInRunsKeysAndClicksChangeNothing) {
     EXPECT_EQ(emailAtBox, "kunde@veldra.example");
     EXPECT_FALSE(greyAtFirst) << "a log-in greys the dialog out only once it lasts";
     EXPECT_TRUE(greyLater);
+}
+
+// The texts of the entries of the popup menus open on the display, "|" after each menu.
+std::string OpenMenus() {
+    std::string menus;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        auto* child = GTK_IS_WINDOW(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))
+                          ? gtk_bin_get_child(GTK_BIN(w->data))
+                          : nullptr;
+        if (child == nullptr || !GTK_IS_MENU(child))
+            continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+        for (GList* item = items; item; item = item->next)
+            if (const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data)))
+                menus += std::string(label) + " ";
+        g_list_free(items);
+        menus += "|";
+    }
+    g_list_free(windows);
+    return menus;
+}
+
+// A right-click or Shift+F10 in a text field opens the field's own editing menu (Cut, Copy,
+// Paste), which GTK fills as it opens it; the dialog's system menu belongs to its background.
+TEST_F(Keyboard, EachTextFieldKeepsItsOwnEditingMenu) {
+    struct Way {
+        const char* name;
+        int field;
+        bool mouse;
+    };
+    const Way ways[] = {
+        {"right-click in the address field", IDC_EMAIL, true},
+        {"Shift+F10 in the address field", IDC_EMAIL, false},
+        {"right-click in the password field", IDC_PASSWORD, true},
+        {"Shift+F10 in the password field", IDC_PASSWORD, false},
+    };
+    for (const Way& way : ways) {
+        CLoginDlg dialog;
+        int filled = 0;
+        std::string menus;
+        RunDialog(recorder, dialog, [&](wxDialog& window) {
+            AwaitFocus(window);
+            wxWindow* field = window.FindWindow(way.field);
+            auto* entry = static_cast<GtkWidget*>(field->GetHandle());
+            const gulong handler = g_signal_connect(
+                entry, "populate-popup", G_CALLBACK(+[](GtkEntry*, GtkWidget*, gpointer count) {
+                    ++*static_cast<int*>(count);
+                }),
+                &filled);
+            field->SetFocus();
+            // Whichever menu opens closes again with Esc, from within its own loop if it has one.
+            wxTimer closer;
+            closer.Bind(wxEVT_TIMER, [&menus](wxTimerEvent&) {
+                menus = OpenMenus();
+                wxUIActionSimulator().Char(WXK_ESCAPE);
+            });
+            closer.StartOnce(400);
+            wxUIActionSimulator sim;
+            sim.MouseMove(field->GetScreenRect().GetPosition() + field->GetSize() / 2);
+            Pump(std::chrono::milliseconds(50));
+            if (way.mouse)
+                sim.MouseClick(wxMOUSE_BTN_RIGHT);
+            else
+                sim.Char(WXK_F10, wxMOD_SHIFT);
+            Pump(std::chrono::milliseconds(700));
+            g_signal_handler_disconnect(entry, handler);
+            if (window.IsModal())
+                Click(window, IDCANCEL);
+        });
+        EXPECT_EQ(filled, 1) << way.name << ": the field's own menu did not open";
+        EXPECT_EQ(menus.find("Schlie"), std::string::npos) << way.name << ": " << menus;
+        EXPECT_NE(menus, "") << way.name << ": no menu opened";
+    }
 }
 
 } // namespace
