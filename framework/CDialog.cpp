@@ -53,6 +53,22 @@ void KeepCp1252Only(wxTextCtrl* edit) {
     });
 }
 
+// Enter in an edit field does at once what a click on the dialog's default button does. Left to
+// GTK, the field would activate the button, which shows itself pressed for a quarter of a second
+// before it clicks.
+void EnterClicksDefaultButton(wxDialog& parent, wxTextCtrl* edit) {
+    edit->Bind(wxEVT_TEXT_ENTER, [&parent](wxCommandEvent& event) {
+        auto* button = dynamic_cast<wxButton*>(parent.GetDefaultItem());
+        if (button == nullptr || !button->IsEnabled()) {
+            event.Skip();
+            return;
+        }
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    });
+}
+
 // GTK draws no border around a picture: the dialog draws the sunken frame itself, two pixels
 // wide, in the desktop's shadow and highlight colours.
 void DrawSunkenFrame(wxDialog& parent, wxWindow* picture) {
@@ -101,8 +117,10 @@ wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
     case ControlKind::GroupBox:
         return MakeGroupBox(&parent, id, text, pos, size);
     case ControlKind::Edit: {
-        auto* edit = new wxTextCtrl(&parent, id, wxString(), pos, size, EditStyle(c.style));
+        auto* edit = new wxTextCtrl(&parent, id, wxString(), pos, size,
+                                    EditStyle(c.style) | wxTE_PROCESS_ENTER);
         KeepCp1252Only(edit);
+        EnterClicksDefaultButton(parent, edit);
         return edit;
     }
     case ControlKind::Static:

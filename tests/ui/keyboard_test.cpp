@@ -81,20 +81,25 @@ TEST_F(Keyboard, EnterStartsTheLogInAtOnceAndEscCancels) {
         EXPECT_EQ(recorder.boxes[0].caption,
                   U8("Konnte keine Verbindung zum POP3-Server aufbauen!"));
     }
-    {
-        // Enter in the address field starts the log-in too: OK is the default button.
+    // Enter in either field starts the log-in too (OK is the default button), as soon as Enter on
+    // OK does: GTK's own way there shows OK pressed for a quarter of a second first.
+    for (const int field : {IDC_EMAIL, IDC_PASSWORD}) {
+        SCOPED_TRACE(field);
         recorder.boxes.clear();
         CLoginDlg dialog;
+        std::chrono::steady_clock::time_point pressed;
         const INT_PTR result = RunDialog(recorder, dialog, [&](wxDialog& window) {
             AwaitFocus(window);
-            window.FindWindow(IDC_EMAIL)->SetFocus();
+            window.FindWindow(field)->SetFocus();
             Pump(std::chrono::milliseconds(50));
             Press('a');
+            pressed = std::chrono::steady_clock::now();
             Press(WXK_RETURN);
         });
         EXPECT_EQ(result, IDOK);
-        EXPECT_EQ(recorder.boxes.size(), 1u);
-        EXPECT_EQ(dialog.m_email.Bytes(), "a");
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_LT(recorder.boxes[0].when - pressed, std::chrono::milliseconds(200));
+        EXPECT_EQ((field == IDC_EMAIL ? dialog.m_email : dialog.m_password).Bytes(), "a");
     }
     {
         CLoginDlg dialog;
