@@ -3,9 +3,10 @@
 # are not installed yet. Usage: scripts/deps.sh build|demo|test|bench
 set -euo pipefail
 
-# librsvg2-common: GTK draws the check box's mark from an SVG picture; without the SVG loader
-# it warns and leaves the mark out.
-build=(cmake make g++ pkg-config libwxgtk3.2-dev libgtk-3-dev libsecret-1-dev libsodium-dev
+# Each name is a package of Debian 12 and of Debian 13 alike (pkgconf, say: pkg-config is only a
+# transitional name for it on both). librsvg2-common: GTK draws the check box's mark from an SVG
+# picture; without the SVG loader it warns and leaves the mark out.
+build=(cmake make g++ pkgconf libwxgtk3.2-dev libgtk-3-dev libsecret-1-dev libsodium-dev
        librsvg2-common)
 demo=(dovecot-pop3d gnome-keyring)
 test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
