@@ -5,7 +5,9 @@
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <string>
@@ -29,23 +31,50 @@ struct Frame {
     int titleHeight = 0;  // from the frame's top to the window's client area
 };
 
-// The box's frame, once the window manager has put one around it and it has settled.
+// The frame the window manager has put around the window, as it reports it to the window itself
+// (_NET_FRAME_EXTENTS: left, right, top, bottom); false while it has not framed the window.
+bool ReportedFrame(GdkWindow* window, Frame& frame) {
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    const bool got = gdk_property_get(window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                                      gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE,
+                                      &type, &format, &length, &data) &&
+                     format == 32 && length == 4 * static_cast<gint>(sizeof(long));
+    long extents[4] = {};
+    if (got)
+        std::memcpy(extents, data, sizeof extents);
+    g_free(data);
+    if (!got || extents[2] <= 0)
+        return false;
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    frame.outer = {x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
+                   gdk_window_get_width(window) + static_cast<int>(extents[0] + extents[1]),
+                   gdk_window_get_height(window) + static_cast<int>(extents[2] + extents[3])};
+    frame.titleHeight = static_cast<int>(extents[2]);
+    return true;
+}
+
+// The box's frame, once the window manager has framed it and it has settled. On a busy machine
+// the first frame of a session can take the window manager some seconds.
 Frame AwaitFrame(wxDialog& box) {
     Frame f, last;
     int steady = 0;
-    for (int i = 0; i < 300 && steady < 5; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (steady < 5 && std::chrono::steady_clock::now() < deadline) {
         Pump(std::chrono::milliseconds(10));
         GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(box.GetHandle()));
-        if (window == nullptr || !gdk_window_is_visible(window))
-            continue;
-        int x = 0, y = 0;
-        gdk_window_get_origin(window, &x, &y);
-        gdk_window_get_frame_extents(window, &f.outer);
-        f.titleHeight = y - f.outer.y;
-        const bool framed = f.titleHeight > 0 && f.outer.width >= gdk_window_get_width(window);
-        const bool same = f.outer.width == last.outer.width && f.titleHeight == last.titleHeight;
+        Frame now;
+        const bool framed =
+            window != nullptr && gdk_window_is_visible(window) && ReportedFrame(window, now);
+        const bool same = now.outer.width == last.outer.width &&
+                          now.outer.height == last.outer.height &&
+                          now.titleHeight == last.titleHeight;
         steady = framed && same ? steady + 1 : 0;
-        last = f;
+        last = now;
+        if (framed)
+            f = now;
     }
     return f;
 }
