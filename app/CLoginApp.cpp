@@ -1,6 +1,7 @@
 #include "CLoginApp.h"
 
 #include <cstring>
+#include <thread>
 #include <wx/event.h>
 
 #include "framework/Resources.h"
@@ -40,27 +41,41 @@ BOOL CLoginApp::InitInstance() {
     CLoginDlg dlg(nullptr);
     m_pMainWnd = &dlg;
 
-    FindSettingsDir();
-
+    // The stored profile is read on a thread of its own while the dialog's window is built:
+    // unsealing its password takes the key from the keyring, a few round trips to the keyring's
+    // daemon. The dialog takes it once its window stands, before it fills the controls.
     char email[256];
     char password[256];
     std::memset(email, 0, sizeof email);
     std::memset(password, 0, sizeof password);
     int saveFlag = 0;
+    BOOL read = FALSE;
+    std::jthread reader([&] {
+        FindSettingsDir();
+        read = ReadSettings(saveFlag, email, password);
+    });
+    dlg.m_beforeFill = [&] {
+        if (reader.joinable())
+            reader.join();
+        if (read) {
+            dlg.m_savePassword = saveFlag;
+            dlg.m_email = email;
+            dlg.m_password = password;
+        } else {
+            dlg.m_savePassword = 1;
+            dlg.m_email = "";
+            dlg.m_password = "";
+        }
+        // The stored password now lives in the dialog only.
+        WipeBytes(password, sizeof password);
+    };
 
-    if (ReadSettings(saveFlag, email, password)) {
-        dlg.m_savePassword = saveFlag;
-        dlg.m_email = email;
-        dlg.m_password = password;
-    } else {
-        dlg.m_savePassword = 1;
-        dlg.m_email = "";
-        dlg.m_password = "";
+    const INT_PTR result = dlg.DoModal();
+    if (reader.joinable()) { // the window could not be made
+        reader.join();
+        WipeBytes(password, sizeof password);
     }
-    // The stored password now lives in the dialog only.
-    WipeBytes(password, sizeof password);
-
-    if (dlg.DoModal() == IDOK) {
+    if (result == IDOK) {
         if (dlg.m_savePassword == 0)
             dlg.m_password.Wipe();
         if (dlg.IsLoggedIn())

@@ -34,6 +34,8 @@ void CLoginDlg::MessageMap(wxWindow& window) {
 }
 
 BOOL CLoginDlg::OnInitDialog() {
+    if (m_beforeFill)
+        m_beforeFill();
     CDialog::OnInitDialog();
 
     if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {

@@ -7,6 +7,8 @@
 #include "framework/CDialog.h"
 #include "framework/CString.h"
 
+#include <functional>
+
 extern const DialogTemplate kLoginDialogTemplate;
 
 class CLoginDlg : public CDialog {
@@ -48,6 +50,9 @@ public:
     CString m_email;
     CString m_password;
     int m_savePassword;
+    // If set, runs once the window stands, just before the controls are filled from the three
+    // members above: where these are read while the window is built, they are handed over here.
+    std::function<void()> m_beforeFill;
 
 private:
     HICON m_hIcon;
