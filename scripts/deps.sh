@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running the demo or testing Brevikon needs and that
-# are not installed yet. Usage: scripts/deps.sh build|demo|test|bench
+# are not installed yet. Usage: scripts/deps.sh build|demo|test|bench|windows
+# `windows` also builds wxWidgets for MSW from Debian's source (scripts/build-wxmsw.sh), once.
 set -euo pipefail
 
 # Each name is a package of Debian 12 and of Debian 13 alike (pkgconf, say: pkg-config is only a
@@ -14,22 +15,25 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-ap
       dpkg-dev file man-db lintian x11-utils xdotool libx11-dev openbox weston at-spi2-core
       gir1.2-atspi-2.0 python3-gi shellcheck)
 bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev)
+# The Windows build: Debian's MinGW-w64, zlib for it, GoogleTest's sources, what fetches and
+# unpacks Debian's wxWidgets source, and Wine with a display and Dovecot to run the tests under.
+windows=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev googletest
+         dpkg-dev wine wine64 python3-pefile xvfb xauth xdotool x11-utils imagemagick
+         dovecot-pop3d python3)
 
 case "${1:-build}" in
 build) wanted=("${build[@]}") ;;
 demo) wanted=("${build[@]}" "${demo[@]}") ;;
 test) wanted=("${build[@]}" "${test[@]}") ;;
 bench) wanted=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
-*) echo "usage: $0 build|demo|test|bench" >&2; exit 2 ;;
+windows) wanted=("${windows[@]}") ;;
+*) echo "usage: $0 build|demo|test|bench|windows" >&2; exit 2 ;;
 esac
 
 missing=()
 for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
@@ -50,5 +54,26 @@ apt_get() {
         sleep 5
     done
 }
-apt_get update -q
-apt_get install -y -q --no-install-recommends "${missing[@]}"
+
+# The Windows build takes wxWidgets from Debian's own source package, from the archive that apt
+# already takes the binary packages from: where apt knows no source for it yet, a deb-src line
+# for that archive is added in a file of our own.
+src_list=/etc/apt/sources.list.d/brevikon-deb-src.list
+if [ "${1:-build}" = windows ] && ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Package:'; then
+    archive=$(apt-cache policy libwxbase3.2-1 |
+        awk '$1 ~ /^[0-9]+$/ && $2 ~ /^https?:/ && $3 ~ /\// { print $2, $3; exit }')
+    [ -n "$archive" ] || { echo "deps.sh: no archive offers wxwidgets3.2" >&2; exit 1; }
+    read -r uri dist <<<"$archive"
+    echo "Adding deb-src $uri ${dist%%/*} ${dist#*/} to $src_list"
+    echo "deb-src $uri ${dist%%/*} ${dist#*/}" | "${sudo[@]}" tee "$src_list" >/dev/null
+    apt_get update -q
+elif [ ${#missing[@]} -gt 0 ]; then
+    apt_get update -q
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt_get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if [ "${1:-build}" = windows ]; then
+    "$(dirname "$0")/build-wxmsw.sh"
+fi
