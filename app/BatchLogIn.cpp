@@ -1,6 +1,7 @@
 #include "BatchLogIn.h"
 
 #include "CLoginApp.h"
+#include "LocaleText.h"
 #include "Output.h"
 #include "framework/StringTable.h"
 #include "pop3/LoginExchange.h"
@@ -13,9 +14,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
 #include <iterator>
-#include <langinfo.h>
 #include <string>
 #include <sys/stat.h>
 #include <sysexits.h>
@@ -54,32 +53,6 @@ struct Result {
     LinePriority priority;
     std::string line;
 };
-
-// Windows-1252 text in the encoding of the user's locale; a character the locale cannot show
-// becomes the closest it can, or "?".
-std::string ForLocale(const std::string& text) {
-    const iconv_t conversion =
-        iconv_open((std::string(nl_langinfo(CODESET)) + "//TRANSLIT").c_str(), "WINDOWS-1252");
-    if (conversion == reinterpret_cast<iconv_t>(-1))
-        return text;
-    std::string out(text.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char* to = out.data();
-    std::size_t outLeft = out.size();
-    while (inLeft > 0 &&
-           iconv(conversion, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1)) {
-        if (errno != EILSEQ || outLeft == 0)
-            break;
-        *to++ = '?'; // a byte that the code page leaves unassigned
-        --outLeft;
-        ++in;
-        --inLeft;
-    }
-    iconv_close(conversion);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 // The box's texts on one line: the caption, then the body.
 std::string OneLine(UINT caption, UINT body) {

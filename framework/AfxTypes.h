@@ -16,10 +16,10 @@ using WORD = std::uint16_t;
 using LPARAM = std::intptr_t;
 using INT_PTR = std::intptr_t;
 
-class wxIcon;
-// Icons are shared program resources; nobody who holds one destroys it.
-using HICON = const wxIcon*;
-using HCURSOR = const wxIcon*;
+// DWORD and HICON: posix/AfxPlatformTypes.h or win32/AfxPlatformTypes.h, chosen by the build.
+#include "AfxPlatformTypes.h"
+
+using HCURSOR = HICON;
 
 // Command ids of the standard buttons, which are also the results of DoModal.
 constexpr int IDOK = 1;

@@ -191,13 +191,6 @@ void TellAssistiveTechnologies(wxDialog& window, const DialogTemplate& t,
     }
 }
 
-// A text field keeps the toolkit's own editing menu (Cut, Copy, Paste) for a right-click or
-// Shift+F10 in it; the stand-in for the system menu belongs to the dialog's background and its
-// other controls.
-bool HasOwnContextMenu(const wxObject* clicked) {
-    return dynamic_cast<const wxTextCtrl*>(clicked) != nullptr;
-}
-
 } // namespace
 
 wxDEFINE_EVENT(wxEVT_SYSCOMMAND, wxCommandEvent);
@@ -292,35 +285,22 @@ wxWindow* CDialog::Owner() const {
     return nullptr;
 }
 
-void CDialog::BuildSystemMenu(wxDialog& window) {
-    if (!(m_template.style & WS_SYSMENU))
-        return;
-    m_systemMenu = std::make_unique<CMenu>();
-    m_systemMenu->AppendMenuA(MF_STRING, SC_CLOSE, SystemCommandText(SC_CLOSE));
-    window.Bind(wxEVT_CONTEXT_MENU, [this, &window](wxContextMenuEvent& event) {
-        if (HasOwnContextMenu(event.GetEventObject())) {
-            event.Skip();
-            return;
-        }
-        if (!TakesInput(window) || !m_systemMenu)
-            return;
-        const int chosen = window.GetPopupMenuSelectionFromUser(m_systemMenu->Menu());
-        if (chosen != wxID_NONE)
-            SendSysCommand(m_systemMenu->CommandOf(chosen));
-    });
-}
-
 CMenu* CDialog::GetSystemMenu(BOOL /*revert*/) {
     return GetSafeHwnd() ? m_systemMenu.get() : nullptr;
 }
 
-void CDialog::SendSysCommand(UINT id) {
+bool CDialog::DispatchSysCommand(UINT id) {
     wxWindow* window = GetSafeHwnd();
     if (window == nullptr)
-        return;
+        return false;
     wxCommandEvent command(wxEVT_SYSCOMMAND, static_cast<int>(id));
     command.SetEventObject(window);
-    if (window->GetEventHandler()->SafelyProcessEvent(command) && !command.GetSkipped())
+    return window->GetEventHandler()->SafelyProcessEvent(command) && !command.GetSkipped();
+}
+
+void CDialog::SendSysCommand(UINT id) {
+    wxWindow* window = GetSafeHwnd();
+    if (window == nullptr || DispatchSysCommand(id))
         return;
     if (id == SC_CLOSE)
         window->Close();

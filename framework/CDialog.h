@@ -57,7 +57,10 @@ protected:
 private:
     void BuildControls(wxDialog& window);
     void BindCommands(wxDialog& window);
+    // The system menu of the platform (CDialogSystemMenuGtk.cpp, CDialogSystemMenuWin32.cpp).
     void BuildSystemMenu(wxDialog& window);
+    // Gives the dialog's wxEVT_SYSCOMMAND handler command `id`; true when it handled it.
+    bool DispatchSysCommand(UINT id);
     wxWindow* Owner() const;
 
     const DialogTemplate& m_template;

@@ -17,16 +17,9 @@ CString SystemCommandText(UINT command) {
 
 CMenu::CMenu() : m_menu(std::make_unique<wxMenu>()) {}
 
-CMenu::~CMenu() = default;
+CMenu::CMenu(void* nativeMenu) : m_menu(std::make_unique<wxMenu>()), m_native(nativeMenu) {}
 
-BOOL CMenu::AppendMenuA(UINT flags, UINT id, const char* text) {
-    if (flags & MF_SEPARATOR) {
-        m_menu->AppendSeparator();
-        return TRUE;
-    }
-    // wxWidgets marks access keys with "&" too, so the text goes in as it stands.
-    return m_menu->Append(ItemIdFor(id), ToWx(text ? text : "")) != nullptr;
-}
+CMenu::~CMenu() = default;
 
 int CMenu::ItemIdFor(UINT id) {
     constexpr UINT kLargestItemId = 0x7FFE;

@@ -1,6 +1,7 @@
-// CMenu: a menu of the program, on top of wxMenu. The dialog's system menu is one: on a GTK
-// desktop a program has no access to the window manager's menu, so the system menu is the
-// dialog's context menu (right-click on the dialog, Shift+F10, the Menu key).
+// CMenu: a menu of the program, on top of wxMenu, or the system's own menu of a window. The
+// dialog's system menu is the window's own on Windows (GetSystemMenu); on a GTK desktop a program
+// has no access to the window manager's menu, so the system menu is the dialog's context menu
+// (right-click on the dialog, Shift+F10, the Menu key).
 #pragma once
 
 #include "AfxTypes.h"
@@ -27,12 +28,15 @@ CString SystemCommandText(UINT command);
 class CMenu {
 public:
     CMenu();
+    // The system's menu with that handle (an HMENU, on Windows); the system owns it.
+    explicit CMenu(void* nativeMenu);
     ~CMenu();
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
 
     // Appends a separator (MF_SEPARATOR) or a string item with a command id and a text
-    // (Windows-1252; an "&" marks the access key of the letter behind it).
+    // (Windows-1252; an "&" marks the access key of the letter behind it). CMenuGtk.cpp and
+    // CMenuWin32.cpp.
     BOOL AppendMenuA(UINT flags, UINT id = 0, const char* text = nullptr);
 
     wxMenu& Menu() { return *m_menu; }
@@ -45,5 +49,6 @@ private:
     int ItemIdFor(UINT id);
 
     std::unique_ptr<wxMenu> m_menu;
+    void* m_native = nullptr;
     std::vector<std::pair<int, UINT>> m_largeIds;
 };

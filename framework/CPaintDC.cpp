@@ -1,6 +1,7 @@
 #include "CPaintDC.h"
 
 #include "CWnd.h"
+#include "Resources.h"
 
 #include <wx/icon.h>
 #include <wx/settings.h>
@@ -12,8 +13,8 @@ void CPaintDC::EraseBackground() {
 }
 
 void CPaintDC::DrawIcon(int x, int y, HICON icon) {
-    if (icon && icon->IsOk())
-        m_dc.DrawIcon(*icon, x, y);
+    if (const wxIcon* toolkitIcon = ToolkitIcon(icon); toolkitIcon && toolkitIcon->IsOk())
+        m_dc.DrawIcon(*toolkitIcon, x, y);
 }
 
 int GetSystemMetrics(int index) {

@@ -1,6 +1,7 @@
 #include "CString.h"
 
 #include "StringTable.h"
+#include "Wipe.h"
 
 #include <cstring>
 #include <functional>
@@ -32,7 +33,7 @@ void CString::ReleaseBuffer(int newLength) {
 void CString::Wipe() {
     // The whole capacity: a shorter text may stand where a longer one stood before.
     m_bytes.resize(m_bytes.capacity());
-    explicit_bzero(m_bytes.data(), m_bytes.size());
+    WipeMemory(m_bytes.data(), m_bytes.size());
     m_bytes.clear();
 }
 

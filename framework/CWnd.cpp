@@ -1,5 +1,7 @@
 #include "CWnd.h"
 
+#include "Resources.h"
+
 #include "Cp1252.h"
 #include "MessageBox.h"
 
@@ -33,11 +35,12 @@ int CWnd::MessageBoxA(const char* text, const char* caption, UINT /*type*/) {
 
 void CWnd::SetIcon(HICON icon, BOOL /*bigIcon*/) {
     auto* top = dynamic_cast<wxTopLevelWindow*>(m_window);
-    if (top == nullptr || icon == nullptr || !icon->IsOk())
+    const wxIcon* toolkitIcon = ToolkitIcon(icon);
+    if (top == nullptr || toolkitIcon == nullptr || !toolkitIcon->IsOk())
         return;
     // The window manager picks the size it needs from the window's bundle of icons.
     wxIconBundle icons = top->GetIcons();
-    icons.AddIcon(*icon);
+    icons.AddIcon(*toolkitIcon);
     top->SetIcons(icons);
 }
 

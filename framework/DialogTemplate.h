@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <span>
 
-using DWORD = std::uint32_t;
-
 // Window styles.
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;

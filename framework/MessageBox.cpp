@@ -86,10 +86,3 @@ MessageBoxWindow::MessageBoxWindow(wxWindow* owner, const wxString& body, const 
         CentreOnScreen();
     ok->SetFocus();
 }
-
-int ShowMessageBox(wxWindow* owner, const char* text, const char* caption) {
-    OwnerBlocker blocked(owner);
-    MessageBoxWindow box(owner, ToWx(text), ToWx(caption));
-    box.ShowModal();
-    return IDOK;
-}

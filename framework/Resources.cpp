@@ -45,7 +45,7 @@ HICON LoadIconResource(int id, int size) {
     if (!slot) {
         const auto bytes = Bytes(id);
         if (bytes.empty())
-            return nullptr;
+            return HICON{};
         wxMemoryInputStream probe(bytes.data(), bytes.size());
         if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO))
             wxInitAllImageHandlers();
@@ -61,12 +61,12 @@ HICON LoadIconResource(int id, int size) {
             }
         }
         if (!best.IsOk() && !Decode(id, wxBITMAP_TYPE_ICO, best, 0))
-            return nullptr;
+            return HICON{};
         if (best.GetWidth() != size)
             best.Rescale(size, size, wxIMAGE_QUALITY_HIGH);
         auto icon = std::make_unique<wxIcon>();
         icon->CopyFromBitmap(wxBitmap(best));
         slot = std::move(icon);
     }
-    return slot.get();
+    return IconHandle(*slot);
 }

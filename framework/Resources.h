@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 #include <wx/bitmap.h>
+#include <wx/icon.h>
 
 using ResourceLoader = std::span<const unsigned char> (*)(int id);
 
@@ -17,3 +18,9 @@ wxBitmap LoadBitmapResource(int id);
 // The icon of an icon group at the given pixel size, or null when there is none. Icons are
 // loaded once and shared for the whole run.
 HICON LoadIconResource(int id, int size);
+
+// The handle for an icon the program keeps for the whole run, and the toolkit's icon behind a
+// handle (null for none): on GTK the same object, on Windows the system's icon handle
+// (IconHandleGtk.cpp, IconHandleWin32.cpp).
+HICON IconHandle(const wxIcon& icon);
+const wxIcon* ToolkitIcon(HICON icon);

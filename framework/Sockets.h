@@ -1,20 +1,17 @@
-// The socket layer under its classic names (a BSD-style layer), on top of POSIX sockets. Every
-// call records its error, mapped onto the classic error numbers, as the calling thread's last
-// error, which WSAGetLastError returns. HostLookup.h looks up names.
+// The socket layer under its classic names (a BSD-style layer with host-name resolution): on
+// Windows Winsock 1.1 itself, elsewhere on top of POSIX sockets. Every call records its error, as
+// Winsock numbers it, as the calling thread's last error, which WSAGetLastError returns.
+// HostLookup.h looks up names.
 #pragma once
 
-#include "AfxTypes.h"
+// The types, the constants and the system's socket structures of this platform
+// (posix/SocketTypes.h or win32/SocketTypes.h, chosen by the build).
+#include "SocketTypes.h"
 
 #include <functional>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace winsock {
 
-using SOCKET = int;
-using u_long = unsigned long;
-constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
 constexpr long FIONBIO_CMD = 0x8004667E; // the classic FIONBIO command number
 
@@ -26,11 +23,6 @@ constexpr int WSAEINPROGRESS = 10036;
 constexpr int WSAETIMEDOUT = 10060;
 constexpr int WSAECONNREFUSED = 10061;
 constexpr int WSAHOST_NOT_FOUND = 11001;
-
-struct WSADATA {
-    WORD wVersion;
-    WORD wHighVersion;
-};
 
 // Starts the use of the socket library; 0 on success. Starts and ends are counted.
 int WSAStartup(WORD version, WSADATA* data);
@@ -51,8 +43,13 @@ int recv(SOCKET s, char* data, int length, int flags);
 int getsockopt(SOCKET s, int level, int name, char* value, int* length);
 int ioctlsocket(SOCKET s, long command, u_long* argument);
 int closesocket(SOCKET s);
+// Waits up to `timeoutMs` milliseconds until `s` is ready for `events` (POLLIN, POLLOUT) or has
+// failed: greater than 0 when it is, 0 when the time ran out, less than 0 on an error (errno
+// EINTR when a signal cut it short).
+int WaitForSocket(SOCKET s, short events, int timeoutMs);
 
-// Maps a POSIX errno value onto the classic error numbers (unknown values pass unchanged).
+// Maps a POSIX errno value (such as SO_ERROR's) onto the classic error numbers (unknown values
+// pass unchanged). On Windows the socket calls give those numbers themselves: it changes nothing.
 int MapErrno(int posixError);
 
 namespace testing {

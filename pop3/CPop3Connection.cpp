@@ -2,6 +2,7 @@
 #include "CPop3Connection.h"
 
 #include "framework/HostLookup.h"
+#include "framework/Wipe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <poll.h>
 #include <string_view>
 
 namespace {
@@ -27,9 +27,8 @@ bool AwaitSocket(winsock::SOCKET socket, short events,
     for (;;) {
         const auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd watched{socket, events, 0};
-        const int ready =
-            ::poll(&watched, 1, static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
+        const int ready = winsock::WaitForSocket(
+            socket, events, static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
         if (ready > 0)
             return true;
         if ((ready < 0 && errno != EINTR) || Clock::now() >= deadline)
@@ -162,8 +161,8 @@ int CPop3Connection::LookUp(Clock::time_point deadline) {
 
 int CPop3Connection::OpenSocket() {
     m_socket = winsock::socket(m_host->h_addrtype, SOCK_STREAM, 0);
-    if (m_socket < 0) {
-        m_status = m_socket;
+    if (m_socket == winsock::INVALID_SOCKET) {
+        m_status = -1;
         m_socket = winsock::INVALID_SOCKET;
         SetError("Can't initialize Socket");
         return kNoSocket;
@@ -179,8 +178,8 @@ int CPop3Connection::OpenSocket() {
 }
 
 int CPop3Connection::Attempt(const char* address, int port, Clock::time_point deadline) {
-    const std::size_t addressLength =
-        std::min(static_cast<std::size_t>(std::max(m_host->h_length, 0)), sizeof m_addr.sin_addr);
+    const std::size_t addressLength = std::min(
+        static_cast<std::size_t>(std::max<int>(m_host->h_length, 0)), sizeof m_addr.sin_addr);
     std::memcpy(&m_addr.sin_addr, address, addressLength);
     m_addr.sin_port = htons(static_cast<std::uint16_t>(port));
     // Without blocking, so that the wait for the server's answer ends at the deadline.
@@ -188,8 +187,10 @@ int CPop3Connection::Attempt(const char* address, int port, Clock::time_point de
     int error = 0;
     if (winsock::connect(m_socket, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr) != 0)
         error = winsock::WSAGetLastError();
-    // An interrupted connect goes on in the background as well.
-    if (error == winsock::WSAEINPROGRESS || error == winsock::WSAEINTR) {
+    // An interrupted connect goes on in the background as well. Winsock reports a connect that
+    // goes on as "would block".
+    if (error == winsock::WSAEINPROGRESS || error == winsock::WSAEWOULDBLOCK ||
+        error == winsock::WSAEINTR) {
         if (AwaitSocket(m_socket, POLLOUT, deadline)) {
             int outcome = 0;
             int length = sizeof outcome;
@@ -250,8 +251,8 @@ int CPop3Connection::WaitFor(const char* pattern, int seconds) {
             // Sleep until data arrives or the deadline passes.
             const auto remaining =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd watched{m_socket, POLLIN, 0};
-            ::poll(&watched, 1, static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
+            winsock::WaitForSocket(m_socket, POLLIN,
+                                   static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
         }
         // Each line is judged where it lies, cut as a line buffer of kTextSize bytes would cut it.
         const char* line = nullptr;
@@ -384,7 +385,7 @@ void CPop3Connection::Close() {
         m_libraryStarted = false;
     }
     // The send area held the password command: it does not outlive the connection.
-    explicit_bzero(m_sendBuf, sizeof m_sendBuf);
+    WipeMemory(m_sendBuf, sizeof m_sendBuf);
 }
 
 // A line can be taken without receiving: a CR is held, or the area is full.

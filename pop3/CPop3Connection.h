@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <netinet/in.h>
 
 class CPop3Connection {
 public:

@@ -1,5 +1,7 @@
 #include "LoginExchange.h"
 
+#include "framework/Wipe.h"
+
 #include <string.h>
 #include <string>
 
@@ -13,7 +15,7 @@ public:
     Command(const char* prefix, std::string_view argument) : m_line(prefix) {
         m_line.append(argument);
     }
-    ~Command() { explicit_bzero(m_line.data(), m_line.size()); }
+    ~Command() { WipeMemory(m_line.data(), m_line.size()); }
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
     const char* c_str() const { return m_line.c_str(); }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-// A file written in full under a temporary name of this program's own beside `name` in `dir`
-// (empty for the current directory, else ending in '/'): `.brevikon-<name>.XXXXXX`, hidden and
-// with a prefix that no user picks, made exclusively with mode 0600 whatever the umask, synced,
+// (POSIX) A file written in full under a temporary name of this program's own beside `name` in
+// `dir` (empty for the current directory, else ending in '/'): `.brevikon-<name>.XXXXXX`, hidden
+// and with a prefix that no user picks, made exclusively with mode 0600 whatever the umask, synced,
 // and locked (flock) from its creation until the object goes. The object removes the file when
 // it goes, unless Keep() says that it has been renamed into place.
 class TemporaryFile {
@@ -33,8 +33,8 @@ private:
 };
 
 // The file that `path` names once symbolic links are followed, the last one too where its
-// target does not exist yet: `path` itself where it is no link. Empty, with errno ELOOP, for a
-// loop of links.
+// target does not exist yet: `path` itself where it is no link (and always on Windows). Empty,
+// with errno ELOOP, for a loop of links.
 std::string FileBehindLinks(const std::string& path);
 
 // Replaces the file `name` in `dir` (empty for the current directory, else ending in '/') with
@@ -44,6 +44,13 @@ std::string FileBehindLinks(const std::string& path);
 // is synced. True when the new file is in place; on any failure before that the old file stays
 // as it was, the temporary file is removed and errno says what failed.
 bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes);
+
+// What this program's temporaries begin with: hidden, and no name a user gives a file.
+inline constexpr std::string_view kTemporaryPrefix = ".brevikon-";
+
+// Whether `entry` is the name of a temporary of a replacement of `name`:
+// `.brevikon-<name>.XXXXXX`, with six letters or digits in place of the X.
+bool IsTemporaryName(std::string_view entry, std::string_view name);
 
 // How long a temporary must have gone unwritten before it counts as a leftover.
 inline constexpr std::chrono::seconds kLeftoverAge{10};

@@ -1,16 +1,5 @@
 #include "Secrets.h"
 
-#include <sodium.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-
-static_assert(SecretKey::kSize == crypto_secretbox_KEYBYTES);
-
-void WipeBytes(void* data, std::size_t size) {
-    if (data && size)
-        sodium_memzero(data, size);
-}
-
 void WipeString(std::string& text) {
     // The bytes past the size are zeroed too: a shorter text may have stood where a longer one
     // did.
@@ -18,17 +7,4 @@ void WipeString(std::string& text) {
     text.resize(capacity);
     WipeBytes(text.data(), capacity);
     text.clear();
-}
-
-bool SodiumReady() {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
-
-void ForbidCoreDumps() {
-    const rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-#ifndef BREVIKON_KEEP_DUMPABLE
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-#endif
 }

@@ -14,7 +14,10 @@ struct SettingsLocation {
     bool createOnWrite = false;
 };
 
-// The location that the environment gives now.
+// USERPROFILE, then windir: the value of the first that is set, or null.
+const char* ProfileDirectory();
+
+// The location that the environment gives now (SettingsDirPosix.cpp, SettingsDirWin32.cpp).
 SettingsLocation LocateSettings();
 
 // Whether `dir` can hold the settings file: its path must fit 512 bytes with the file name and a

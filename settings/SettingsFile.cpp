@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "AtomicFile.h"
+#include "OwnFile.h"
 #include "PasswordSeal.h"
 #include "Scramble.h"
 #include "SettingsDir.h"
@@ -9,33 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Opens `path` for reading when it is a regular file of the user's own that neither group nor
-// others may write; -1 otherwise. A file that is not trusted for its owner or its mode gives the
-// reason in `refusal`. A FIFO or device in the file's place neither blocks the reader nor is
-// read.
-int OpenOwnRegularFile(const std::string& path, std::string& refusal) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok && st.st_uid != geteuid())
-        refusal = "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-    else if (ok && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        refusal = "group or others may write to it";
-    if (!ok || !refusal.empty()) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Why the file cannot hold `address`; null when it can.
 const char* AddressTrouble(std::string_view address) {
