@@ -51,7 +51,8 @@ bool PasswordSeal::Seal(std::string_view password, std::string& word, std::strin
     return true;
 }
 
-bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize) const {
+bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize,
+                          std::string* /*why*/) const {
     if (!IsSealedWord(word) || word.size() > kMaxPasswordWordLength)
         return false;
     word.remove_prefix(kProtectedPrefix.size());
