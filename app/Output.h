@@ -9,6 +9,10 @@
 // The syslog priorities of the lines the program writes.
 enum class LinePriority { kError = 3, kWarning = 4, kNotice = 5, kInfo = 6 };
 
+// A reader that has gone is a failed write, reported as such, not a silent end: SIGPIPE is
+// ignored (Windows sends no such signal).
+void IgnoreBrokenPipes();
+
 // Keeps the numbers of a closed standard output or standard error taken: each gets a descriptor
 // on /dev/null that refuses writes (EBADF, as the closed one did), so that no file or socket the
 // program opens later takes the number and receives the program's lines.

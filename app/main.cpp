@@ -10,7 +10,6 @@
 #include "app/Output.h"
 #include "settings/Secrets.h"
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -33,8 +32,7 @@ int main(int argc, char** argv) {
     const CommandLine line = ReadOptionsBeforeToolkit(arguments);
     if (line.action == CommandLine::Action::Batch) {
         ForbidCoreDumps();
-        // A reader that has gone is a failed write, reported as such, not a silent end.
-        std::signal(SIGPIPE, SIG_IGN);
+        IgnoreBrokenPipes();
         HoldClosedStandardStreams();
         return RunBatchLogIn(theApp, stdout, stderr);
     }
