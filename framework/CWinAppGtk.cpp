@@ -72,6 +72,34 @@ private:
     int m_count = 0;
 };
 
+// LeakSanitizer's own switch, where the program is built with it (null otherwise).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+// While it lives, LeakSanitizer takes nothing allocated as a leak. The toolkit's start loses
+// blocks of its own: wxWidgets' copies of the options GTK took, and two strings of GTK's
+// accessibility bridge where no accessibility bus answers. Those libraries keep no frame
+// pointers, so the stacks that the leak checker records by default end at the allocator and a
+// suppression could not name them.
+class ToolkitStartLeaksIgnored {
+public:
+    ToolkitStartLeaksIgnored() {
+        if (__lsan_disable)
+            __lsan_disable();
+    }
+    ~ToolkitStartLeaksIgnored() {
+        if (__lsan_enable)
+            __lsan_enable();
+    }
+    ToolkitStartLeaksIgnored(const ToolkitStartLeaksIgnored&) = delete;
+    ToolkitStartLeaksIgnored& operator=(const ToolkitStartLeaksIgnored&) = delete;
+};
+
+bool StartToolkit(ToolkitArguments& toolkit) {
+    const ToolkitStartLeaksIgnored ignored;
+    return wxEntryStart(toolkit.Count(), toolkit.Pointers());
+}
+
 // Hands `arguments` to options.checkArguments: a negative number to go on, or the exit code.
 int Check(const WinMainOptions& options, std::span<const char* const> arguments) {
     return options.checkArguments ? options.checkArguments(arguments) : -1;
@@ -98,7 +126,7 @@ int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
     setenv("GDK_GL", "disable", 0);
     ToolkitArguments toolkit(argc > 0 ? argv[0] : nullptr, line, options);
     wxApp::SetInstance(NewFrameworkApp());
-    if (!wxEntryStart(toolkit.Count(), toolkit.Pointers())) {
+    if (!StartToolkit(toolkit)) {
         const char* display = ToolkitOption(line.toolkit, "--display");
         if (!display)
             display = std::getenv("DISPLAY");

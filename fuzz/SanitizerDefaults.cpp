@@ -3,12 +3,10 @@
 //
 // Only libraries outside the program are named. fontconfig, which the toolkit loads for the first
 // window, keeps its font configuration until the process ends and loses track of a part of it;
-// those blocks are none of the program's. wxWidgets' GTK start copies the command line it hands
-// to GTK and does not free the copies when the program ends before its first window (a refused
-// argument). Any leak whose allocation does not pass through these two is still reported.
+// those blocks are none of the program's. (What the toolkit's own start loses, AfxWinMain keeps
+// the leak checker from counting.) Any other leak is still reported.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:wxApp::Initialize\n";
+    return "leak:libfontconfig.so\n";
 }
 
 // The table of suppressed blocks would follow every GUI test's output; a real leak still shows.

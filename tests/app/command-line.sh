@@ -157,6 +157,31 @@ opens() {
     [ ! -s "$err" ] || fail "$(shown "$@"): writes to standard error: $(cat "$err")"
 }
 
+# A run with GTK's options that the user ends with Esc: status 0 and nothing said. Under the
+# sanitizers the leak checker looks at the end, and the toolkit's start loses blocks of its own:
+# wxWidgets its copies of GTK's options, GTK's accessibility bridge two strings where no
+# accessibility bus answers (here: the bridge on, and no session bus).
+"${no_display[@]}" -u NO_AT_BRIDGE DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" \
+    "$program" --display "$display" --name=brevikon-esc >"$out" 2>"$err" </dev/null &
+pid=$!
+window=
+for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --pid "$pid" --name '^VELDRA Brevikon$' 2>/dev/null |
+        head -n1) || true
+    if [ -n "$window" ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
+    sleep 0.05
+done
+if [ -n "$window" ]; then
+    xdotool windowfocus --sync "$window" key Escape
+    rc=0
+    wait "$pid" || rc=$?
+    pid=
+    [ "$rc" -eq 0 ] || fail "ended with Esc: status $rc, $(cat "$err")"
+    [ ! -s "$err" ] || fail "ended with Esc: writes to standard error: $(cat "$err")"
+else
+    fail "--display $display --name=brevikon-esc: no dialog; $(cat "$err")"
+fi
+
 # The windows carry the desktop entry's name: WM_CLASS instance (GTK's program name, which is
 # also the Wayland app id) and class, which the entry's StartupWMClass names too.
 id=$(basename "$entry" .desktop)
