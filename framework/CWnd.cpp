@@ -1,9 +1,8 @@
 #include "CWnd.h"
 
-#include "Resources.h"
-
 #include "Cp1252.h"
 #include "MessageBox.h"
+#include "Resources.h"
 
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
@@ -38,8 +37,12 @@ void CWnd::SetIcon(HICON icon, BOOL /*bigIcon*/) {
     const wxIcon* toolkitIcon = ToolkitIcon(icon);
     if (top == nullptr || toolkitIcon == nullptr || !toolkitIcon->IsOk())
         return;
-    // The window manager picks the size it needs from the window's bundle of icons.
+    // The window manager picks the size it needs from the window's bundle of icons: every size
+    // of the icon's group where it comes from one.
     wxIconBundle icons = top->GetIcons();
+    const wxIconBundle group = IconGroupOf(icon);
+    for (size_t i = 0; i < group.GetIconCount(); ++i)
+        icons.AddIcon(group.GetIconByIndex(i));
     icons.AddIcon(*toolkitIcon);
     top->SetIcons(icons);
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -12,12 +13,12 @@ namespace {
 
 ResourceLoader g_loader = nullptr;
 
-std::span<const unsigned char> Bytes(int id) {
-    return g_loader ? g_loader(id) : std::span<const unsigned char>();
+std::span<const unsigned char> Bytes(ResourceLoader loader, int id) {
+    return loader ? loader(id) : std::span<const unsigned char>();
 }
 
-bool Decode(int id, wxBitmapType type, wxImage& image, int index = -1) {
-    const auto bytes = Bytes(id);
+bool Decode(std::span<const unsigned char> bytes, wxBitmapType type, wxImage& image,
+            int index = -1) {
     if (bytes.empty())
         return false;
     if (!wxImage::FindHandler(type))
@@ -25,6 +26,38 @@ bool Decode(int id, wxBitmapType type, wxImage& image, int index = -1) {
     wxMemoryInputStream stream(bytes.data(), bytes.size());
     wxLogNull quiet; // a damaged resource is simply absent
     return image.LoadFile(stream, type, index) && image.IsOk();
+}
+
+// The images of an icon group, in the group's order.
+std::vector<wxImage> GroupImages(std::span<const unsigned char> bytes) {
+    std::vector<wxImage> images;
+    if (bytes.empty())
+        return images;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO))
+        wxInitAllImageHandlers();
+    wxMemoryInputStream probe(bytes.data(), bytes.size());
+    wxLogNull quiet;
+    const int count = wxImage::GetImageCount(probe, wxBITMAP_TYPE_ICO);
+    for (int i = 0; i < count; ++i) {
+        wxImage image;
+        if (Decode(bytes, wxBITMAP_TYPE_ICO, image, i))
+            images.push_back(image);
+    }
+    return images;
+}
+
+wxIcon IconFrom(const wxImage& image) {
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(image));
+    return icon;
+}
+
+// Every icon handed out, by the loader, group and size it came from. Kept per loader too: icons
+// handed out stay valid when another loader is installed.
+using IconKey = std::tuple<ResourceLoader, int, int>;
+std::map<IconKey, std::unique_ptr<wxIcon>>& Icons() {
+    static std::map<IconKey, std::unique_ptr<wxIcon>> icons;
+    return icons;
 }
 
 } // namespace
@@ -35,38 +68,40 @@ void SetResourceLoader(ResourceLoader loader) {
 
 wxBitmap LoadBitmapResource(int id) {
     wxImage image;
-    return Decode(id, wxBITMAP_TYPE_BMP, image) ? wxBitmap(image) : wxBitmap();
+    return Decode(Bytes(g_loader, id), wxBITMAP_TYPE_BMP, image) ? wxBitmap(image) : wxBitmap();
 }
 
 HICON LoadIconResource(int id, int size) {
-    // Kept per loader too: icons handed out stay valid when another loader is installed.
-    static std::map<std::tuple<ResourceLoader, int, int>, std::unique_ptr<wxIcon>> icons;
-    auto& slot = icons[{g_loader, id, size}];
+    auto& slot = Icons()[{g_loader, id, size}];
     if (!slot) {
-        const auto bytes = Bytes(id);
-        if (bytes.empty())
+        const std::vector<wxImage> images = GroupImages(Bytes(g_loader, id));
+        if (images.empty())
             return HICON{};
-        wxMemoryInputStream probe(bytes.data(), bytes.size());
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO))
-            wxInitAllImageHandlers();
-        wxLogNull quiet;
-        const int count = wxImage::GetImageCount(probe, wxBITMAP_TYPE_ICO);
         // The image of the group whose size fits best: the first one of that size.
-        wxImage best;
-        for (int i = 0; i < count; ++i) {
-            wxImage image;
-            if (Decode(id, wxBITMAP_TYPE_ICO, image, i) && image.GetWidth() == size) {
+        wxImage best = images.front();
+        for (const wxImage& image : images)
+            if (image.GetWidth() == size) {
                 best = image;
                 break;
             }
-        }
-        if (!best.IsOk() && !Decode(id, wxBITMAP_TYPE_ICO, best, 0))
-            return HICON{};
         if (best.GetWidth() != size)
             best.Rescale(size, size, wxIMAGE_QUALITY_HIGH);
-        auto icon = std::make_unique<wxIcon>();
-        icon->CopyFromBitmap(wxBitmap(best));
-        slot = std::move(icon);
+        slot = std::make_unique<wxIcon>(IconFrom(best));
     }
     return IconHandle(*slot);
+}
+
+wxIconBundle IconGroupOf(HICON icon) {
+    wxIconBundle group;
+    const wxIcon* wanted = ToolkitIcon(icon);
+    for (const auto& [key, slot] : Icons()) {
+        if (wanted == nullptr || slot.get() != wanted)
+            continue;
+        // The first image of each size, as for one size alone.
+        for (const wxImage& image : GroupImages(Bytes(std::get<0>(key), std::get<1>(key))))
+            if (!group.GetIconOfExactSize(image.GetSize()).IsOk())
+                group.AddIcon(IconFrom(image));
+        break;
+    }
+    return group;
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <wx/bitmap.h>
 #include <wx/icon.h>
+#include <wx/iconbndl.h>
 
 using ResourceLoader = std::span<const unsigned char> (*)(int id);
 
@@ -24,3 +25,7 @@ HICON LoadIconResource(int id, int size);
 // (IconHandleGtk.cpp, IconHandleWin32.cpp).
 HICON IconHandle(const wxIcon& icon);
 const wxIcon* ToolkitIcon(HICON icon);
+
+// Every size of the icon group that `icon` was loaded from (the first image of each size), for a
+// window's icons; empty for an icon that LoadIconResource did not hand out.
+wxIconBundle IconGroupOf(HICON icon);

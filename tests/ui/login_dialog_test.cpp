@@ -8,8 +8,13 @@
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <set>
 #include <string>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -231,18 +236,51 @@ TEST_F(LoginDialog, TheAboutCommandOpensAFreshAboutBoxEachTimeWhateverItsLowBits
     EXPECT_EQ(recorder.dialogsShown, 4);
 }
 
-TEST_F(LoginDialog, TheWindowCarriesTheProgramIcon) {
+// The sizes of the images of the program's icon group, from the ICO file's directory.
+std::set<std::string> IconGroupSizes() {
+    const auto ico = EmbeddedResource(IDR_MAINFRAME);
+    std::set<std::string> sizes;
+    const size_t count = ico.size() >= 6 ? ico[4] | ico[5] << 8 : 0;
+    for (size_t i = 0; i < count && 6 + 16 * i + 1 < ico.size(); ++i) {
+        const int width = ico[6 + 16 * i] ? ico[6 + 16 * i] : 256;
+        const int height = ico[6 + 16 * i + 1] ? ico[6 + 16 * i + 1] : 256;
+        sizes.insert(std::to_string(width) + "x" + std::to_string(height));
+    }
+    return sizes;
+}
+
+// The sizes the window's icon property (_NET_WM_ICON) holds, as the window manager reads it.
+std::set<std::string> IconPropertySizes(wxWindow& window) {
+    GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(window.GetHandle()));
+    const std::string command =
+        "xprop -id " + std::to_string(gdk_x11_window_get_xid(gdk)) + " _NET_WM_ICON";
+    std::set<std::string> sizes;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe))
+            if (const char* icon = std::strstr(line, "Icon (")) {
+                int width = 0, height = 0;
+                if (std::sscanf(icon, "Icon (%d x %d)", &width, &height) == 2)
+                    sizes.insert(std::to_string(width) + "x" + std::to_string(height));
+            }
+        pclose(pipe);
+    }
+    return sizes;
+}
+
+// The window manager picks the size it shows (title bar, task switcher) from the window's icons:
+// it finds every size of the program's icon group there.
+TEST_F(LoginDialog, TheWindowCarriesTheProgramIconInEverySizeOfItsGroup) {
     CLoginDlg dialog;
-    size_t icons = 0;
-    wxSize iconSize;
+    std::set<std::string> sizes;
     RunDialog(recorder, dialog, [&](wxDialog& window) {
-        icons = window.GetIcons().GetIconCount();
-        if (icons)
-            iconSize = window.GetIcons().GetIconByIndex(0).GetSize();
+        Pump(std::chrono::milliseconds(50));
+        sizes = IconPropertySizes(window);
         Click(window, IDCANCEL);
     });
-    EXPECT_GE(icons, 1u);
-    EXPECT_EQ(iconSize, wxSize(32, 32));
+    const std::set<std::string> expected = IconGroupSizes();
+    EXPECT_GE(expected.size(), 2u) << "the group holds more than one size";
+    EXPECT_EQ(sizes, expected);
 }
 
 // The drag icon is the dialog's own icon, the program's icon group or none.
