@@ -93,6 +93,12 @@ void DrawSunkenFrame(wxDialog& parent, wxWindow* picture) {
     });
 }
 
+// A picture keeps its own size, and stands centred in the room the template gives it, with its
+// frame around it, however much that room grows with the text.
+void CentrePicture(wxStaticBitmap& picture, const wxRect& room) {
+    picture.Move(room.GetPosition() + (room.GetSize() - picture.GetSize()) / 2);
+}
+
 // Whether a static text stays on one line: one line high in the template, or marked so.
 bool IsOneLine(wxDialog& parent, const ControlTemplate& c) {
     const int lineHeight = parent.ConvertDialogToPixels(wxSize(0, kOneLine)).GetHeight();
@@ -129,7 +135,7 @@ wxWindow* MakeControl(wxDialog& parent, const ControlTemplate& c) {
     const DWORD type = c.style & SS_TYPEMASK;
     if (type == SS_BITMAP) {
         // A bitmap control takes the bitmap's own pixel size.
-        const wxBitmap bitmap = LoadBitmapResource(c.resource);
+        const wxBitmapBundle bitmap = LoadBitmapResources(c.resource, c.resource2x);
         if (!(c.style & SS_SUNKEN))
             return new wxStaticBitmap(&parent, id, bitmap, pos);
         auto* picture = new wxStaticBitmap(&parent, id, bitmap, pos + wxPoint(2, 2));
@@ -226,10 +232,7 @@ void CDialog::BuildControls(wxDialog& window) {
     for (size_t i = 0; i < made.size(); ++i) {
         const wxRect& r = arranged.rects[i];
         if (auto* picture = dynamic_cast<wxStaticBitmap*>(made[i])) {
-            // A picture keeps its own size; only its place may change.
-            const ControlTemplate& c = m_template.controls[i];
-            const int frame = (c.style & SS_SUNKEN) ? 2 : 0;
-            picture->Move(r.GetPosition() + wxPoint(frame, frame));
+            CentrePicture(*picture, r);
         } else if (r != made[i]->GetRect()) {
             made[i]->SetSize(r);
         }

@@ -48,6 +48,8 @@ struct ControlTemplate {
     int x, y, cx, cy;
     DWORD style;
     int resource = 0; // bitmap resource of an SS_BITMAP static
+    // The same picture drawn at twice the pixels, for a screen at scale 2; 0 for none.
+    int resource2x = 0;
 };
 
 // What assistive technologies (a screen reader) are told about a control beyond what the control

@@ -71,6 +71,16 @@ wxBitmap LoadBitmapResource(int id) {
     return Decode(Bytes(g_loader, id), wxBITMAP_TYPE_BMP, image) ? wxBitmap(image) : wxBitmap();
 }
 
+wxBitmapBundle LoadBitmapResources(int id, int id2x) {
+    const wxBitmap bitmap = LoadBitmapResource(id);
+    if (!bitmap.IsOk())
+        return wxBitmapBundle();
+    const wxBitmap twice = id2x ? LoadBitmapResource(id2x) : wxBitmap();
+    if (!twice.IsOk() || twice.GetSize() != 2 * bitmap.GetSize())
+        return wxBitmapBundle(bitmap);
+    return wxBitmapBundle::FromBitmaps(bitmap, twice);
+}
+
 HICON LoadIconResource(int id, int size) {
     auto& slot = Icons()[{g_loader, id, size}];
     if (!slot) {

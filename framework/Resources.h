@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
 
@@ -16,6 +17,10 @@ void SetResourceLoader(ResourceLoader loader);
 
 // A bitmap resource decoded, or an invalid bitmap when there is none.
 wxBitmap LoadBitmapResource(int id);
+// A picture for every scale of the screen: bitmap resource `id`, and `id2x`, the same picture
+// drawn at twice the pixels, for a screen at scale 2 (0, or a resource that is absent or not
+// twice the size, for none: the toolkit then scales `id` up).
+wxBitmapBundle LoadBitmapResources(int id, int id2x);
 // The icon of an icon group at the given pixel size, or null when there is none. Icons are
 // loaded once and shared for the whole run.
 HICON LoadIconResource(int id, int size);

@@ -40,7 +40,7 @@ constexpr ControlTemplate kControls[] = {
     {ControlKind::CheckBox, IDC_SAVE_PASSWORD, "Save Password", 33, 152, 65, 10,
      kChild | BS_AUTOCHECKBOX | WS_TABSTOP},
     {ControlKind::Static, -1, "", 70, 7, 132, 51, kChild | SS_BITMAP | SS_SUNKEN | WS_BORDER,
-     IDB_LOGO},
+     IDB_LOGO, IDB_LOGO_2X},
     {ControlKind::Static, -1,
      "Dieses Zusatzprogramm meldet Sie bei Ihren VELDRA Mailboxen an. Bitte starten Sie das "
      "Programm, bevor Sie Ihre E-Mails senden.",

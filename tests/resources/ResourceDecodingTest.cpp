@@ -80,18 +80,24 @@ protected:
     }
 };
 
-TEST_F(Decoding, LogoAtItsOwnSize) {
-    const wxImage logo = Decode(129, wxBITMAP_TYPE_BMP);
-    ASSERT_TRUE(logo.IsOk());
-    EXPECT_EQ(logo.GetWidth(), 194);
-    EXPECT_EQ(logo.GetHeight(), 79);
+// The logo, and the logo drawn at twice the pixels with the same things at the same places.
+TEST_F(Decoding, LogoAtItsOwnSizeAndAtTwice) {
     // Background, envelope, badge, the wordmark's first stroke, the rule under it.
     const Spot spots[] = {{0, 0, Tone::White},    {193, 78, Tone::White}, {12, 45, Tone::Blue},
                           {56, 42, Tone::Orange}, {82, 24, Tone::Blue},   {120, 52, Tone::Orange},
                           {120, 62, Tone::White}};
-    for (const Spot& spot : spots)
-        EXPECT_STREQ(Name(ToneAt(logo, spot.x, spot.y)), Name(spot.tone))
-            << "at " << spot.x << ", " << spot.y;
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const wxImage logo = Decode(scale == 1 ? 129 : 130, wxBITMAP_TYPE_BMP);
+        ASSERT_TRUE(logo.IsOk());
+        EXPECT_EQ(logo.GetWidth(), 194 * scale);
+        EXPECT_EQ(logo.GetHeight(), 79 * scale);
+        for (const Spot& spot : spots)
+            for (const int half : {0, scale - 1})
+                EXPECT_STREQ(Name(ToneAt(logo, spot.x * scale + half, spot.y * scale + half)),
+                             Name(spot.tone))
+                    << "at " << spot.x << ", " << spot.y;
+    }
 }
 
 TEST_F(Decoding, IconGroupInItsOrder) {

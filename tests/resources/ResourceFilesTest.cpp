@@ -14,6 +14,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr int kLogo = 129;
+constexpr int kLogo2x = 130;
 constexpr int kIcons = 128;
 
 Bytes ReadCommitted(const std::string& name) {
@@ -57,39 +58,50 @@ uint32_t RowBytes(uint32_t width, uint32_t bits) {
 
 TEST(EmbeddedResources, AreTheCommittedFiles) {
     const Bytes logo = ReadCommitted("logo.bmp");
+    const Bytes logo2x = ReadCommitted("logo-2x.bmp");
     const Bytes icons = ReadCommitted("brevikon.ico");
     ASSERT_FALSE(logo.empty());
+    ASSERT_FALSE(logo2x.empty());
     ASSERT_FALSE(icons.empty());
     EXPECT_EQ(Embedded(kLogo), logo);
+    EXPECT_EQ(Embedded(kLogo2x), logo2x);
     EXPECT_EQ(Embedded(kIcons), icons);
 }
 
 TEST(EmbeddedResources, OtherNumbersHaveNothing) {
     // 65536 + 129 would be the logo if a lookup kept only the low 16 bits.
-    for (int id : {0, 1, 100, 127, 130, -129, 65536 + 129}) {
+    for (int id : {0, 1, 100, 127, 131, -129, 65536 + 129}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(EmbeddedResource(id).empty());
     }
 }
 
+// The logo, and the same logo at twice the pixels.
 TEST(LogoBitmap, IsAnUncompressed8BitDibWithA256EntryColourTable) {
-    const Bytes bmp = Embedded(kLogo);
-    ASSERT_GE(bmp.size(), 54u);
-    EXPECT_EQ(bmp[0], 'B');
-    EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(U32(bmp, 2), bmp.size());           // bfSize
-    EXPECT_EQ(U32(bmp, 10), 14u + 40u + 256 * 4); // bfOffBits: both headers, then the table
-    EXPECT_EQ(U32(bmp, 14), 40u);                 // BITMAPINFOHEADER
-    EXPECT_EQ(I32(bmp, 18), 194);
-    EXPECT_EQ(I32(bmp, 22), 79); // positive: rows run bottom-up
-    EXPECT_EQ(U16(bmp, 26), 1u); // planes
-    EXPECT_EQ(U16(bmp, 28), 8u); // bits per pixel
-    EXPECT_EQ(U32(bmp, 30), 0u); // BI_RGB
-    const uint32_t pixels = RowBytes(194, 8) * 79;
-    EXPECT_EQ(U32(bmp, 34), pixels);
-    const uint32_t used = U32(bmp, 46);
-    EXPECT_TRUE(used == 0 || used == 256) << used;
-    EXPECT_EQ(bmp.size(), U32(bmp, 10) + pixels);
+    struct Logo {
+        int id;
+        int32_t width, height;
+    };
+    for (const Logo logo : {Logo{kLogo, 194, 79}, Logo{kLogo2x, 388, 158}}) {
+        SCOPED_TRACE(logo.id);
+        const Bytes bmp = Embedded(logo.id);
+        ASSERT_GE(bmp.size(), 54u);
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(bmp[1], 'M');
+        EXPECT_EQ(U32(bmp, 2), bmp.size());           // bfSize
+        EXPECT_EQ(U32(bmp, 10), 14u + 40u + 256 * 4); // bfOffBits: both headers, then the table
+        EXPECT_EQ(U32(bmp, 14), 40u);                 // BITMAPINFOHEADER
+        EXPECT_EQ(I32(bmp, 18), logo.width);
+        EXPECT_EQ(I32(bmp, 22), logo.height); // positive: rows run bottom-up
+        EXPECT_EQ(U16(bmp, 26), 1u);          // planes
+        EXPECT_EQ(U16(bmp, 28), 8u);          // bits per pixel
+        EXPECT_EQ(U32(bmp, 30), 0u);          // BI_RGB
+        const uint32_t pixels = RowBytes(logo.width, 8) * logo.height;
+        EXPECT_EQ(U32(bmp, 34), pixels);
+        const uint32_t used = U32(bmp, 46);
+        EXPECT_TRUE(used == 0 || used == 256) << used;
+        EXPECT_EQ(bmp.size(), U32(bmp, 10) + pixels);
+    }
 }
 
 struct IconImage {

@@ -7,6 +7,8 @@ Everything is drawn here from a few shapes (an envelope with a check badge, and 
 wordmark), and every run writes the same bytes:
 
     logo.bmp                       194 x 79, 8 bits per pixel, 256-entry colour table
+    logo-2x.bmp                    the same logo drawn at twice the pixels (388 x 158), for a
+                                   screen at scale 2
     brevikon.ico                   32x32 16 colours, 16x16 16 colours, 32x32 2 colours
     icons/hicolor/NxN/apps/*.png   the mark at the desktop's usual icon sizes
     icons/hicolor/scalable/apps/*.svg
@@ -432,13 +434,18 @@ def mark_pixels(size, colours=COLOURS):
     return render(mark_layers(size / 256), size, size, colours)
 
 
+def logo_bmp(scale):
+    """The logo drawn at scale, as an 8-bit BMP."""
+    w, h = LOGO_SIZE[0] * scale, LOGO_SIZE[1] * scale
+    layers = [(colour, transformed(shape, scale, 0, 0)) for colour, shape in logo_layers()]
+    logo = [on_white(p) for p in render(layers, w, h, COLOURS)]
+    palette = blend_palette(["white", "blue", "orange"], 15)
+    return bmp8(quantise(logo, palette), palette, w, h)
+
+
 def files():
     """Every file this script makes: relative path -> bytes."""
-    out = {}
-    w, h = LOGO_SIZE
-    logo = [on_white(p) for p in render(logo_layers(), w, h, COLOURS)]
-    palette = blend_palette(["white", "blue", "orange"], 15)
-    out["logo.bmp"] = bmp8(quantise(logo, palette), palette, w, h)
+    out = {"logo.bmp": logo_bmp(1), "logo-2x.bmp": logo_bmp(2)}
 
     icon16 = [(0, 0, 0)] + blend_palette(["blue", "orange", "white"], 3)
     mono = [(0, 0, 0), (0xFF, 0xFF, 0xFF)]
