@@ -6,7 +6,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
-cmake --build "$build" --target brevikon_screenshots -j"$(nproc)" >/dev/null
+cmake --build "$build" --target brevikon_screenshots -j6 >/dev/null
 mkdir -p "$top/docs"
 session=$top/tests/support/desktop-session.sh
 shots=$build/tests/ui/brevikon_screenshots
