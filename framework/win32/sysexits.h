@@ -1,4 +1,4 @@
-// The exit statuses of BSD's <sysexits.h>, which Windows' C library does not have: brevikon.exe
+// The exit statuses of BSD's <sysexits.h>, which Windows' C library does not have: a program
 // ends with the same statuses as on Linux.
 #pragma once
 
