@@ -12,12 +12,14 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <wx/evtloop.h>
 
@@ -25,8 +27,37 @@ namespace {
 
 using Accessibility = ProgramDialog;
 
+// AT-SPI's role constants (atspi-constants.h) by their numbers, which every version keeps, and the
+// names this test gives them: versions differ in the role's own name and even the constant's
+// ("push button" and ATSPI_ROLE_PUSH_BUTTON on Debian 12, "button" and ATSPI_ROLE_BUTTON on 13).
+enum Role : int {
+    kAlert = 2,
+    kCheckBox = 7,
+    kDialog = 16,
+    kIcon = 26,
+    kLabel = 29,
+    kPasswordText = 40,
+    kPushButton = 43,
+    kText = 61,
+};
+constexpr std::pair<Role, const char*> kRoleNames[] = {
+    {kAlert, "alert"},   {kCheckBox, "check box"},
+    {kDialog, "dialog"}, {kIcon, "icon"},
+    {kLabel, "label"},   {kPasswordText, "password text"},
+    {kText, "text"},     {kPushButton, "push button"},
+};
+
+// The role as this test names it, or as the reader's AT-SPI spells it.
+std::string RoleName(int role, const std::string& spelled) {
+    for (const auto& [constant, name] : kRoleNames)
+        if (constant == role)
+            return name;
+    return spelled;
+}
+
 struct AtspiObject {
-    std::string role, name, description, relations;
+    int role = -1;
+    std::string roleName, name, description, relations;
 };
 
 // The reader's account of the window titled `title`, read while the dialog stays responsive.
@@ -55,8 +86,9 @@ std::vector<AtspiObject> ReadTree(const std::string& title) {
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '\t');)
             fields.push_back(field);
-        fields.resize(4);
-        tree.push_back({fields[0], fields[1], fields[2], fields[3]});
+        fields.resize(5);
+        const int role = std::atoi(fields[0].c_str());
+        tree.push_back({role, RoleName(role, fields[1]), fields[2], fields[3], fields[4]});
     }
     return tree;
 }
@@ -64,12 +96,12 @@ std::vector<AtspiObject> ReadTree(const std::string& title) {
 std::string Describe(const std::vector<AtspiObject>& tree) {
     std::string text;
     for (const AtspiObject& a : tree)
-        text += a.role + " \"" + a.name + "\" (" + a.description + ") [" + a.relations + "]\n";
+        text += a.roleName + " \"" + a.name + "\" (" + a.description + ") [" + a.relations + "]\n";
     return text;
 }
 
 // The first object of that role, or an empty one.
-AtspiObject WithRole(const std::vector<AtspiObject>& tree, const std::string& role) {
+AtspiObject WithRole(const std::vector<AtspiObject>& tree, Role role) {
     for (const AtspiObject& a : tree)
         if (a.role == role)
             return a;
@@ -82,7 +114,7 @@ std::vector<std::string> Relations(const std::vector<AtspiObject>& tree) {
     for (const AtspiObject& a : tree) {
         std::istringstream parts(a.relations);
         for (std::string relation; std::getline(parts, relation, '|');)
-            lines.push_back(a.role + " " + a.name + " -> " + relation);
+            lines.push_back(a.roleName + " " + a.name + " -> " + relation);
     }
     std::sort(lines.begin(), lines.end());
     return lines;
@@ -108,23 +140,23 @@ std::vector<AtspiObject> ProgramDialogTree() {
 void ExpectTheLogInDialogsAccount(const std::vector<AtspiObject>& tree) {
     ASSERT_FALSE(tree.empty()) << "the reader found no window";
     SCOPED_TRACE(Describe(tree));
-    EXPECT_EQ(tree[0].role, "dialog");
+    EXPECT_EQ(tree[0].role, kDialog);
     EXPECT_EQ(tree[0].name, "VELDRA Brevikon");
 
-    const AtspiObject address = WithRole(tree, "text");
+    const AtspiObject address = WithRole(tree, kText);
     EXPECT_EQ(address.name, "Ihre E-Mail-Adresse");
     EXPECT_EQ(address.description, "(z.B.: kunde@veldra.example)");
-    EXPECT_EQ(WithRole(tree, "password-text").name, "Kennwort für diese E-Mail-Adresse");
-    EXPECT_EQ(WithRole(tree, "check-box").name, "Save Password");
-    EXPECT_EQ(WithRole(tree, "icon").name, "VELDRA");
-    EXPECT_EQ(WithRole(tree, "push-button").name, "OK");
+    EXPECT_EQ(WithRole(tree, kPasswordText).name, "Kennwort für diese E-Mail-Adresse");
+    EXPECT_EQ(WithRole(tree, kCheckBox).name, "Save Password");
+    EXPECT_EQ(WithRole(tree, kIcon).name, "VELDRA");
+    EXPECT_EQ(WithRole(tree, kPushButton).name, "OK");
 
     // Exactly the relations the template means, both ways, and no other.
     const std::vector<std::string> expected = {
         "label (z.B.: kunde@veldra.example) -> description-for:Ihre E-Mail-Adresse",
         "label Ihre E-Mail-Adresse -> label-for:Ihre E-Mail-Adresse",
         "label Kennwort für diese E-Mail-Adresse -> label-for:Kennwort für diese E-Mail-Adresse",
-        "password-text Kennwort für diese E-Mail-Adresse -> labelled-by:Kennwort für diese "
+        "password text Kennwort für diese E-Mail-Adresse -> labelled-by:Kennwort für diese "
         "E-Mail-Adresse",
         "text Ihre E-Mail-Adresse -> described-by:(z.B.: kunde@veldra.example)",
         "text Ihre E-Mail-Adresse -> labelled-by:Ihre E-Mail-Adresse",
@@ -167,12 +199,12 @@ TEST_F(Accessibility, AMessageBoxIsAnAlertThatReadsItsBody) {
     for (const std::vector<AtspiObject>& tree : trees) {
         ASSERT_FALSE(tree.empty()) << "the reader found no box";
         SCOPED_TRACE(Describe(tree));
-        EXPECT_EQ(tree[0].role, "alert");
-        EXPECT_FALSE(WithRole(tree, "label").name.empty());
-        EXPECT_EQ(WithRole(tree, "push-button").name, "OK");
+        EXPECT_EQ(tree[0].role, kAlert);
+        EXPECT_FALSE(WithRole(tree, kLabel).name.empty());
+        EXPECT_EQ(WithRole(tree, kPushButton).name, "OK");
         EXPECT_EQ(Relations(tree), std::vector<std::string>());
     }
-    EXPECT_EQ(WithRole(trees[0], "label").name, "Netzwerkfehler");
+    EXPECT_EQ(WithRole(trees[0], kLabel).name, "Netzwerkfehler");
 }
 
 // A table that points past the template's controls, or names nothing, is left out where it
@@ -199,8 +231,8 @@ TEST_F(Accessibility, EntriesThatPointPastTheControlsAreLeftOut) {
     });
     EXPECT_EQ(result, IDCANCEL);
     SCOPED_TRACE(Describe(tree));
-    EXPECT_EQ(WithRole(tree, "text").name, "Name");
-    EXPECT_EQ(WithRole(tree, "push-button").name, "OK");
+    EXPECT_EQ(WithRole(tree, kText).name, "Name");
+    EXPECT_EQ(WithRole(tree, kPushButton).name, "OK");
 }
 
 } // namespace

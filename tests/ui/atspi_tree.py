@@ -2,11 +2,11 @@
 """Prints what a screen reader learns over AT-SPI about the window titled TITLE: one line per
 accessible object in the window, depth first, as
 
-    role <TAB> name <TAB> description <TAB> relations
+    role <TAB> role name <TAB> name <TAB> description <TAB> relations
 
-The role is the name of its AT-SPI role constant (ATSPI_ROLE_PUSH_BUTTON is "push-button"), which
-stays the same where a version of AT-SPI spells the role's own name differently ("push button",
-"button"). The relations are every relation the object has, of any type, as
+The role is the number of its AT-SPI role constant (43 for a push button), which every version of
+AT-SPI keeps, where the role's name, and even the constant's, differ from one version to the next
+("push button" on Debian 12, "button" on Debian 13). The relations are every relation the object has, of any type, as
 "type:target name" joined by "|" ("labelled-by:Ihre E-Mail-Adresse|described-by:..."); a target in
 another window is marked "@other window title". The window itself comes first.
 Usage: atspi_tree.py TITLE [TIMEOUT_S]
@@ -61,8 +61,8 @@ def relations(node, window):
 
 
 def walk(node, window, out):
-    fields = [node.get_role().value_nick, clean(node.get_name()), clean(node.get_description()),
-              relations(node, window)]
+    fields = [str(int(node.get_role())), clean(node.get_role_name()), clean(node.get_name()),
+              clean(node.get_description()), relations(node, window)]
     out.append("\t".join(fields))
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
