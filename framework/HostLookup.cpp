@@ -67,9 +67,13 @@ hostent* LookUpHost(const char* name, std::chrono::steady_clock::time_point dead
         return nullptr;
     }
     lock.unlock();
-    WSASetLastError(lookup->error);
+    const int error = lookup->error;
+    hostent* found = lookup->storage.found;
     t_lastLookup = std::move(lookup);
-    return t_lastLookup->storage.found;
+    // Last: on Windows the error is the thread's system error, which reaching a thread-local
+    // variable (TlsGetValue) resets.
+    WSASetLastError(error);
+    return found;
 }
 
 namespace testing {

@@ -21,8 +21,12 @@ char* CopyText(std::vector<char>& buffer, std::size_t& at, const char* text) {
 
 int LookUpHostBlocking(const char* name, HostEntryStorage& storage) {
     const hostent* found = ::gethostbyname(name);
-    if (!found)
-        return ::WSAGetLastError();
+    if (!found) {
+        // A failed lookup without a reason (Wine gives none for an unknown name) is one of a
+        // host that does not exist.
+        const int error = ::WSAGetLastError();
+        return error ? error : WSAHOST_NOT_FOUND;
+    }
     const std::size_t length = found->h_length > 0 ? static_cast<std::size_t>(found->h_length) : 0;
     std::size_t count = 0;
     while (found->h_addr_list && found->h_addr_list[count])

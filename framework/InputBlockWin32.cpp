@@ -27,8 +27,17 @@ void* InputBlock::GrabInput() {
 
 void InputBlock::ReleaseInput(void* grab) {
     auto* disabled = static_cast<std::vector<HWND>*>(grab);
+    HWND reactivate = nullptr;
     for (HWND window : *disabled)
-        if (IsWindow(window))
+        if (IsWindow(window)) {
             EnableWindow(window, TRUE);
+            if (!reactivate && IsWindowVisible(window))
+                reactivate = window;
+        }
     delete disabled;
+    // A box that closes while its owner is disabled hands the activation to no window of the
+    // program (Windows passes it on only to an enabled owner): the window that was blocked takes
+    // it back, as it does after a modal box of the system's own.
+    if (reactivate && GetActiveWindow() == nullptr)
+        SetActiveWindow(reactivate);
 }

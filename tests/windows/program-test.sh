@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# brevikon.exe as a user meets it under Wine, driven with real key presses (xdotool, XTest) on a
+# private X display with no window manager, against the Dovecot that with-dovecot.sh started:
+#   1. the dialog opens; Alt+Space opens the window's own system menu, whose last entry ("Info
+#      über Brevikon") opens the About box, and Esc closes it again;
+#   2. address and password typed, Enter: the "Success" box, Enter: the program ends with 0 and
+#      pop3mail.ini holds the flag, the scrambled address and the protected password ("d1:");
+#   3. a second start is prefilled: Enter alone logs in again with the stored password;
+#   4. a server that refuses the connection: the box "Konnte keine Verbindung ...".
+# Usage: program-test.sh <brevikon.exe>   (WINEPREFIX and BREVIKON_TEST_DOVECOT set)
+# BREVIKON_SCREENSHOTS=<dir> keeps a picture of the screen at each box in <dir>.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$1
+read -r port address password <<<"${BREVIKON_TEST_DOVECOT:?with-dovecot.sh sets it}"
+export WINEPREFIX=${WINEPREFIX:?the test sets it} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"$here/wine-prefix.sh" "$WINEPREFIX"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-wine.XXXXXX")
+xvfb_pid=
+program_pid=
+cleanup() {
+    local status=$?
+    [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    wineserver --kill 2>/dev/null || true
+    rm -rf "$scratch"
+    exit "$status"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    xwininfo -root -tree 2>/dev/null | grep '"' | grep -v 'has no name\|IME' >&2 || true
+    exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
+DISPLAY=":$(head -n1 "$scratch/display")"
+export DISPLAY
+
+# Where the program keeps its settings: the Wine user's profile.
+profile=$(winepath -u "$(wine cmd /c 'echo %USERPROFILE%' | tr -d '\r')")
+settings="$profile/pop3mail.ini"
+rm -f "$settings"
+
+# Waits until a window whose name matches the regular expression is mapped; prints its id.
+await_window() {
+    local id
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    fail "no window \"$1\""
+}
+await_gone() {
+    for _ in $(seq 200); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.05
+    done
+    fail "the window \"$1\" is still there"
+}
+shot() {
+    [ -z "${BREVIKON_SCREENSHOTS:-}" ] || import -window root "$BREVIKON_SCREENSHOTS/$1.png"
+}
+keys() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    shift
+    xdotool key --delay 60 "$@"
+}
+start() {
+    BREVIKON_SERVER=$1 wine "$exe" &
+    program_pid=$!
+}
+finish() {
+    local status=0
+    wait "$program_pid" || status=$?
+    program_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with $status"
+}
+
+# 1. The dialog and its system menu.
+start "127.0.0.1:$port"
+dialog=$(await_window '^VELDRA Brevikon$')
+sleep 0.5
+shot dialog
+keys "$dialog" alt+space
+sleep 0.5
+xdotool key Up Return
+about=$(await_window '^Info .+ber VELDRA Brevikon$')
+shot about-box
+keys "$about" Escape
+await_gone '^Info .+ber VELDRA Brevikon$'
+
+# 2. The first log-in. The keyboard focus starts on OK; the fields stand before it.
+keys "$dialog" shift+Tab shift+Tab shift+Tab
+xdotool type --delay 20 "$address"
+xdotool key Tab
+xdotool type --delay 20 "$password"
+shot typed
+xdotool key Return
+box=$(await_window '^Success$')
+shot message-box
+keys "$box" Return
+finish
+[ -f "$settings" ] || fail "no $settings after the log-in"
+mapfile -t lines < <(tr -d '\r' <"$settings")
+if [ "${#lines[@]}" -ne 3 ] || [ "${lines[0]}" != 1 ] || [[ ${lines[2]} != d1:* ]]; then
+    fail "pop3mail.ini holds: $(od -c "$settings" | head -5)"
+fi
+grep -qF "$password" "$settings" && fail "the password stands in the clear in pop3mail.ini"
+echo "logged in; pop3mail.ini: flag ${lines[0]}, address of ${#lines[1]} bytes, ${lines[2]:0:3} word"
+
+# 3. The second start: prefilled, OK alone.
+start "127.0.0.1:$port"
+dialog=$(await_window '^VELDRA Brevikon$')
+sleep 0.5
+keys "$dialog" Return
+box=$(await_window '^Success$')
+keys "$box" Return
+finish
+echo "logged in again with the stored password"
+
+# 4. No server: the box that says so.
+start "127.0.0.1:1"
+dialog=$(await_window '^VELDRA Brevikon$')
+sleep 0.5
+keys "$dialog" Return
+box=$(await_window '^Konnte keine Verbindung zum POP3-Server aufbauen!$')
+keys "$box" Return
+finish
+echo "no connection: its box"

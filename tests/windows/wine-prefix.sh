@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Makes a private Wine prefix for the Windows tests, once: `wine-prefix.sh <dir>` returns at
+# once where <dir> is a prefix already. Several tests starting at the same time wait for one
+# another (flock). A new prefix takes Wine some 10 to 40 seconds.
+set -euo pipefail
+prefix=${1:?usage: wine-prefix.sh <dir>}
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
+[ -f "$prefix/system.reg" ] && exit 0
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No display: the prefix needs none, and Wine then opens no window of its own.
+env -u DISPLAY -u WAYLAND_DISPLAY wineboot --init >/dev/null 2>&1
+wineserver --wait
+[ -f "$prefix/system.reg" ] || { echo "wine-prefix.sh: Wine made no prefix in $prefix" >&2; exit 1; }
