@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Brevikon with its tests and runs the whole test suite.
-# Every server and session the tests need (Dovecot, Xvfb, D-Bus, the keyring) is started by the
-# tests themselves. Usage: scripts/test.sh [build directory]
+# Installs what is missing, builds Brevikon with its tests and runs the whole test suite; then
+# the same for the Windows build, cross-built with MinGW-w64 into <build directory>-windows and
+# tested under Wine (BREVIKON_WINDOWS=0 leaves it out). Every server and session the tests need
+# (Dovecot, Xvfb, D-Bus, the keyring, Wine's prefix) is started by the tests themselves.
+# Usage: scripts/test.sh [build directory]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -10,3 +12,9 @@ build=${1:-$top/build}
 cmake -S "$top" -B "$build" -DBREVIKON_TESTS=ON -DBREVIKON_BENCH=ON
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+[ "${BREVIKON_WINDOWS:-1}" != 0 ] || exit 0
+"$top/scripts/deps.sh" windows
+cmake -S "$top" --preset windows -B "$build-windows"
+cmake --build "$build-windows" -j"$(nproc)"
+ctest --test-dir "$build-windows" --output-on-failure -j"$(nproc)"
