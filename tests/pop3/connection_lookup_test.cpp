@@ -83,10 +83,18 @@ protected:
                            std::strerror(errno);
             return;
         }
-        // Private, so that no mount of the test's reaches the machine's own namespace.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            !BringUpLoopback()) {
-            s_problem = std::string("private namespace: ") + std::strerror(errno);
+        // Private, so that no mount of the test's reaches the machine's own namespace. Inside a
+        // chroot the root directory is no mount of its own and cannot be made private.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            if (errno == EINVAL)
+                s_skipReason = "the root directory is no mount point (a chroot?), so the test's "
+                               "own /etc/hosts could not be kept from the machine's mounts";
+            else
+                s_problem = std::string("private mounts: ") + std::strerror(errno);
+            return;
+        }
+        if (!BringUpLoopback()) {
+            s_problem = std::string("loopback: ") + std::strerror(errno);
             return;
         }
         const std::string resolver = std::string("nameserver ") + kNameServer + "\n";
