@@ -8,8 +8,11 @@ SAMPLE_DIR holds what the measuring programs printed:
   exchange-{ours,poplib,raw}.txt    lines "real_us cpu_us" of the exchange programs
   window-PROGRAM.txt                lines "startup_ms=.. rss_kib=.." of window_start, for
                                     PROGRAM brevikon, floor, same, zenity and yad
-  okbox-{brevikon,floor}-SERVER.txt lines "cpu_ms=.. stat_ms=.. real_ms=.." of ok_to_box, for
-                                    SERVER dovecot and flood
+  okbox-{brevikon,floor}-SERVER.txt lines "cpu_ms=.. stat_ms=.. real_ms=.. rest_cpu_ms=..
+                                    rest_ms=.." of ok_to_box, for SERVER dovecot and flood
+  okbox-brevikon-field.txt          the same, Enter in the password field instead of on OK
+  window-brevikon-stored.txt        window_start's lines for Brevikon with its stored profile
+  batch-{brevikon,mpop,raw}.txt     lines "wall_ms=.. status=.." of process_wall
   silent-{brevikon,floor}.txt       lines "cpu_ms=.. wakeups=.. start_ms=.. ..." of silent_login
   machine.txt                       lines "key=value" describing the machine and the run
 Prints a markdown table of medians (with the middle half of the samples), ratios and goals, and
@@ -23,7 +26,12 @@ import sys
 
 RESAMPLES = 2000
 # What the rework of the log-in exchange is to reach.
-OK_TO_BOX_LIMIT = 2.0  # times the floor's CPU from OK to the box
+OK_TO_BOX_LIMIT = 1.5  # times the floor's CPU from OK to the box
+OK_TO_REST_LIMIT = 2.0  # times the floor's CPU from OK until the program rests, box up
+REST_AFTER_BOX_LIMIT_MS = 50.0  # from the box's map to the program's last work
+FIELD_ENTER_LIMIT_MS = 60.0  # Enter in a field to the box, beyond Enter on OK
+STORED_START_LIMIT = 1.05  # start-up with the stored profile, times the empty one's
+BATCH_LIMIT = 1.0  # brevikon --batch, times mpop --auth-only
 FLOOD_LIMIT = 3.0  # times the floor's extra CPU for the lines before the greeting
 SILENT_CPU_LIMIT_MS = 4.0
 SILENT_WAKEUP_LIMIT = 24
@@ -139,6 +147,31 @@ def login_rows(path, machine):
                  cell(mine, 1, "ms", 2), cell(theirs, 1, "ms", 2))
                 + ratio_cells(mine, theirs, OK_TO_BOX_LIMIT))
 
+    okrest = {name: field(path("okbox-%s-dovecot.txt" % name), "rest_cpu_ms")
+              for name in ("brevikon", "floor")}
+    rows.append(("CPU time of the whole process from OK until it rests with the box up (%d rounds), "
+                 "vs the floor" % len(okrest["brevikon"]),
+                 cell(okrest["brevikon"], 1, "ms", 2), cell(okrest["floor"], 1, "ms", 2))
+                + ratio_cells(okrest["brevikon"], okrest["floor"], OK_TO_REST_LIMIT))
+    after = {}
+    for name in ("brevikon", "floor"):
+        lines = read_pairs(path("okbox-%s-dovecot.txt" % name))
+        after[name] = [float(x["rest_ms"]) - float(x["real_ms"]) for x in lines]
+    rows.append(("Time from the box's appearance to the program's last work, floor for reference",
+                 cell(after["brevikon"], 1, "ms", 1), cell(after["floor"], 1, "ms", 1))
+                + absolute_cells(after["brevikon"], REST_AFTER_BOX_LIMIT_MS, "ms", 1))
+
+    def delay(a, b):
+        return statistics.median(a) - statistics.median(b)
+
+    field_real = field(path("okbox-brevikon-field.txt"), "real_ms")
+    ok_real = field(path("okbox-brevikon-dovecot.txt"), "real_ms")
+    value, low, high = interval(delay, (field_real, ok_real))
+    rows.append(("Real time from Enter in the password field to the box, beyond Enter on OK "
+                 "(median minus median, %d rounds)" % len(field_real),
+                 "%+.1f ms (%.1f–%.1f)" % (value, low, high), "", "",
+                 "≤ %g ms" % FIELD_ENTER_LIMIT_MS, verdict(low, high, FIELD_ENTER_LIMIT_MS)))
+
     def extra(flood, plain):
         return statistics.median(flood) - statistics.median(plain)
 
@@ -178,20 +211,39 @@ def login_rows(path, machine):
     return rows
 
 
+def profile_rows(path):
+    rows = []
+    stored = field(path("window-brevikon-stored.txt"), "startup_ms")
+    empty = field(path("window-brevikon.txt"), "startup_ms")
+    rows.append(("Brevikon's start-up to the visible dialog with its stored profile (%d rounds), "
+                 "vs an empty profile" % len(stored),
+                 cell(stored, 1, "ms", 0), cell(empty, 1, "ms", 0))
+                + ratio_cells(stored, empty, STORED_START_LIMIT))
+    batch = {name: field(path("batch-%s.txt" % name), "wall_ms") for name in ("brevikon", "mpop", "raw")}
+    for other, label, limit in (("mpop", "`mpop --auth-only`", BATCH_LIMIT),
+                                ("raw", "the raw-socket client", None)):
+        rows.append(("`brevikon --batch`, real time from start to end, peer answering at once "
+                     "(%d rounds), vs %s" % (len(batch["brevikon"]), label),
+                     cell(batch["brevikon"], 1, "ms", 2), cell(batch[other], 1, "ms", 2))
+                    + ratio_cells(batch["brevikon"], batch[other], limit))
+    return rows
+
+
 def main():
     samples = sys.argv[1]
     path = lambda name: os.path.join(samples, name)
     machine = dict(line.rstrip("\n").split("=", 1) for line in open(path("machine.txt")))
-    rows = library_rows(path, machine) + look_rows(path) + login_rows(path, machine)
+    rows = (library_rows(path, machine) + look_rows(path) + login_rows(path, machine)
+            + profile_rows(path))
 
     commit = " at commit %s" % machine["commit"] if machine.get("commit") else ""
     other = " (Brevikon: %s)" % machine["brevikon"] if machine.get("brevikon") else ""
     print("Measured %s%s%s (%s build) on %s (nproc %s, %s), Linux %s; wxWidgets %s, Dovecot %s, "
-          "Python %s, zenity %s, yad %s, openbox %s."
+          "Python %s, zenity %s, yad %s, openbox %s, mpop %s."
           % (machine["date"], commit, other, machine["build_type"], machine["cpu"],
              machine["nproc"], machine["arch"], machine["kernel"], machine["wxwidgets"],
              machine["dovecot"], machine["python"], machine["zenity"], machine["yad"],
-             machine["openbox"]))
+             machine["openbox"], machine.get("mpop", "unknown")))
     print()
     print("| comparison | Brevikon | other | ratio | goal | met |")
     print("|---|---|---|---|---|---|")

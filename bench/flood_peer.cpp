@@ -4,8 +4,9 @@
 //
 // Listens on a free loopback port and prints it on stdout. Serves one client after another
 // until it is ended: sends LINES lines "x" (each ended by CR LF) and then "+OK ready", then
-// answers every line the client sends with "+OK", and closes once it has answered QUIT or the
-// client has closed.
+// answers every line the client sends with "+OK", except CAPA, which it does not know ("-ERR"),
+// and closes once it has answered QUIT or the client has closed. With 0 lines it is a peer that
+// answers at once, for clients of every kind.
 #include "LoopbackListen.h"
 
 #include <arpa/inet.h>
@@ -41,8 +42,9 @@ void Serve(int client, const std::string& flood) {
         pending.append(buffer, static_cast<std::size_t>(n));
         for (std::size_t end; (end = pending.find("\r\n")) != std::string::npos;) {
             const bool quit = pending.compare(0, 4, "QUIT") == 0;
+            const bool capabilities = pending.compare(0, 4, "CAPA") == 0;
             pending.erase(0, end + 2);
-            if (!SendAll(client, "+OK\r\n") || quit)
+            if (!SendAll(client, capabilities ? "-ERR\r\n" : "+OK\r\n") || quit)
                 return;
         }
     }

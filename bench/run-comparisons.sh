@@ -26,10 +26,17 @@
 #   4. CPU time of the whole process from OK to the "Success" box (bench/ok_to_box), Brevikon
 #      against the bare floor, both with prefilled fields: against the Dovecot of 2, and against
 #      bench/flood_peer, which sends 200,000 lines "x" before its greeting.
+#      Also the CPU time from OK until the program rests with the box up, and when that is; and
+#      the time from Enter in the password field to the box (Brevikon alone, against Enter on OK).
 #   5. CPU time and wake-ups (context switches of all threads) over 8 s of the reply wait against
 #      a server that accepts and never greets, from 1 s after the connection
 #      (bench/silent_login), Brevikon against the bare floor, in the first --silent-rounds rounds
 #      (default: all).
+#   6. Brevikon's start-up with the stored profile against the empty one (step 3's), and the real
+#      time of `brevikon --batch` with that profile against `mpop --auth-only` (Debian's mpop,
+#      password in its configuration file) and the raw-socket client of 2, each a process of its
+#      own, against bench/flood_peer without lines: a peer that answers at once
+#      (bench/process_wall).
 #
 # Brevikon's profile for 4 and 5 comes from one typed log-in (xdotool) with "Save Password"
 # ticked, and is laid anew before each start. The programs are built in DIR (default
@@ -45,6 +52,7 @@ readonly brevikon_title="VELDRA Brevikon" floor_title="Brevikon floor"
 readonly zenity_title="zenity password" yad_title="yad form" box_title=Success
 readonly flood_lines=200000 silent_after_ms=1000 silent_window_s=8 timeout_s=30
 readonly desktop_programs=(brevikon floor same zenity yad) login_programs=(brevikon floor)
+readonly batch_clients=(brevikon mpop raw)
 
 note() { printf 'run-comparisons: %s\n' "$*" >&2; }
 # Inside the session stderr goes to the log; fd 3, where it is open, to the terminal.
@@ -98,6 +106,22 @@ login_command() { # program
 # Keeps the sample line of a counted round; round 0 fills the caches (files, fonts) for all.
 keep() { if [ "$round" -gt 0 ]; then echo "$line" >>"$samples/$1.txt"; fi; }
 
+# Starts bench/flood_peer with $1 lines before its greeting (0: a peer that answers at once), its
+# port in file $2; sets peer_pid and peer_port.
+start_peer() { # lines port_file
+    "$build/bench/flood_peer" "$1" >"$2" 2>>"$samples/desktop.log" &
+    peer_pid=$!
+    for _ in $(seq 100); do
+        if [ -s "$2" ]; then
+            peer_port=$(cat "$2")
+            return 0
+        fi
+        sleep 0.05
+    done
+    note "the peer with $1 lines before its greeting did not start"
+    return 1
+}
+
 desktop_rounds() {
     local k program line log=$samples/desktop.log
     local -a command
@@ -105,15 +129,15 @@ desktop_rounds() {
     # Brevikon's profile lives in the scratch directory; the keyring is the session's.
     profile=$scratch/profile
     export XDG_CONFIG_HOME=$profile/config XDG_DATA_HOME=$profile/data
-    flood_port_file=$scratch/flood.port
-    "$build/bench/flood_peer" "$flood_lines" >"$flood_port_file" 2>>"$log" &
-    flood_pid=$!
-    for _ in $(seq 100); do
-        if [ -s "$flood_port_file" ]; then break; fi
-        sleep 0.05
-    done
-    [ -s "$flood_port_file" ] || { note "the flood peer did not start" && return 1; }
-    flood_server=127.0.0.1:$(cat "$flood_port_file")
+    start_peer "$flood_lines" "$scratch/flood.port" || return 1
+    flood_pid=$peer_pid flood_server=127.0.0.1:$peer_port
+    start_peer 0 "$scratch/instant.port" || return 1
+    instant_pid=$peer_pid instant_port=$peer_port
+    # mpop's account: the same peer, the password in its own file, no TLS on loopback.
+    mpoprc=$scratch/mpoprc
+    (umask 077 && printf '%s\n' "account bench" "host 127.0.0.1" "port $instant_port" \
+        "auth user" "user $POP3_BENCH_USER" "password $POP3_BENCH_PASSWORD" "tls off" \
+        "delivery mbox $scratch/mbox" >"$mpoprc")
 
     # One typed log-in leaves the profile that every later start of Brevikon finds: the focus is
     # on OK, two tabs further is the address, one more the password.
@@ -152,6 +176,33 @@ desktop_rounds() {
                 keep "okbox-$program-$server"
             done
         done
+        # Enter in the password field (the focus is on OK; three tabs further) against Enter on OK
+        # above.
+        login_command brevikon
+        line=$(BREVIKON_SERVER=$dovecot_server "$build/bench/ok_to_box" --prepare \
+            "xdotool key Tab Tab Tab" "${command[0]}" "$box_title" "$timeout_s" \
+            "${command[@]:1}" 2>>"$log") || { note "Enter in the field of brevikon failed" && return 1; }
+        keep okbox-brevikon-field
+        # The start-up with the stored profile; the empty one's is among the start-ups above.
+        lay_profile "$profile" "$scratch/profile-template"
+        line=$(BREVIKON_SERVER=127.0.0.1:9 "$build/bench/window_start" "$brevikon_title" \
+            "$settle_ms" "$timeout_s" "$brevikon" 2>>"$log") ||
+            { note "start-up of brevikon with its profile failed" && return 1; }
+        keep window-brevikon-stored
+        for ((k = 0; k < ${#batch_clients[@]}; k++)); do
+            client=${batch_clients[(round + k) % ${#batch_clients[@]}]}
+            case $client in
+            brevikon)
+                lay_profile "$profile" "$scratch/profile-template"
+                batch_command=(env "BREVIKON_SERVER=127.0.0.1:$instant_port" "$brevikon" --batch)
+                ;;
+            mpop) batch_command=(mpop -C "$mpoprc" --auth-only bench) ;;
+            raw) batch_command=("$build/bench/pop3_exchange" raw 127.0.0.1 "$instant_port" 1) ;;
+            esac
+            line=$("$build/bench/process_wall" "${batch_command[@]}" 2>>"$log") ||
+                { note "the batch log-in of $client failed" && return 1; }
+            keep "batch-$client"
+        done
         if [ "$round" -le "$silent_rounds" ]; then
             for ((k = 0; k < 2; k++)); do
                 program=${login_programs[(round + k) % 2]}
@@ -163,15 +214,16 @@ desktop_rounds() {
             done
         fi
     done
-    kill "$flood_pid"
+    kill "$flood_pid" "$instant_pid"
 }
 
 if [ "${1:-}" = __desktop_rounds ]; then
     shift
     build=$1 brevikon=$2 samples=$3 scratch=$4 rounds=$5 silent_rounds=$6 settle_ms=$7
     dovecot_server=$8
-    flood_pid=''
-    trap 'if [ -n "$flood_pid" ]; then kill "$flood_pid" 2>/dev/null || true; fi' EXIT
+    flood_pid='' instant_pid=''
+    # Either may be empty yet: the words are the pids there are.
+    trap 'kill $flood_pid $instant_pid 2>/dev/null || true' EXIT
     desktop_rounds
     exit 0
 fi
@@ -210,7 +262,7 @@ silent_rounds=${silent_rounds:-$rounds}
 build=$(realpath -m -- "$build")
 brevikon=$(realpath -m -- "${brevikon:-$build/brevikon}")
 for tool in dovecot "$python" Xvfb dbus-run-session gnome-keyring-daemon openbox xprop xdotool \
-    zenity yad cmake; do
+    zenity yad mpop cmake; do
     command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null ||
         { note "$tool is not installed (scripts/deps.sh bench)" && exit 1; }
 done
@@ -231,13 +283,13 @@ trap 'exit 143' TERM INT HUP
 samples=${samples:-$scratch/samples}
 mkdir -p -- "$samples"
 samples=$(cd -- "$samples" && pwd -P)
-rm -f -- "$samples"/{wait,machine,exchange-*,window-*,okbox-*,silent-*}.txt
+rm -f -- "$samples"/{wait,machine,exchange-*,window-*,okbox-*,silent-*,batch-*}.txt
 rm -f -- "$samples"/{desktop.log,table.md}
 
 # --- build --------------------------------------------------------------------------------------
 
 programs=(bench/silent_wait bench/pop3_exchange bench/window_start bench/ok_to_box
-    bench/silent_login bench/flood_peer bench/floor/brevikon_floor bench/floor/brevikon_floor_same)
+    bench/silent_login bench/flood_peer bench/process_wall bench/floor/brevikon_floor bench/floor/brevikon_floor_same)
 [ "$brevikon" != "$build/brevikon" ] || programs+=(brevikon)
 if [ -n "$build_programs" ]; then
     note "building in $build"
@@ -267,6 +319,7 @@ version() { dpkg-query -W -f '${Version}' "$1" 2>/dev/null || echo unknown; }
     echo "zenity=$(version zenity)"
     echo "yad=$(version yad)"
     echo "openbox=$(version openbox)"
+    echo "mpop=$(version mpop)"
     echo "wxwidgets=$(version libwxgtk3.2-1)"
     echo "build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")"
     echo "commit=$(git -C "$repo" describe --always --dirty 2>/dev/null || true)"

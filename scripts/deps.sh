@@ -14,7 +14,8 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-ap
       dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
       dpkg-dev file man-db lintian x11-utils xdotool libx11-dev openbox weston at-spi2-core
       gir1.2-atspi-2.0 python3-gi shellcheck)
-bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev)
+# mpop: a POP3 client of its own that brevikon --batch is measured against.
+bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev mpop)
 # The Windows build: Debian's MinGW-w64, zlib for it, GoogleTest's sources, what fetches and
 # unpacks Debian's wxWidgets source, and Wine with a display and Dovecot to run the tests under.
 windows=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev googletest
