@@ -15,6 +15,6 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
 [ "${BREVIKON_WINDOWS:-1}" != 0 ] || exit 0
 "$top/scripts/deps.sh" windows
-cmake -S "$top" --preset windows -B "$build-windows"
+cmake -S "$top" --preset windows -B "$build-windows" -DBREVIKON_LINUX_PROGRAM="$build/brevikon"
 cmake --build "$build-windows" -j"$(nproc)"
 ctest --test-dir "$build-windows" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""A POP3 peer that answers every command with "+OK" and records, per connection, every byte the
+client sends: <dir>/connection-<n>.bin. It prints its port on standard output once it listens
+on 127.0.0.1 and serves until it is killed.
+
+Usage: pop3_recorder.py <dir>"""
+import socket
+import sys
+import threading
+
+
+def serve(client, path):
+    received = b""
+    with client:
+        client.sendall(b"+OK ready\r\n")
+        pending = b""
+        while True:
+            data = client.recv(4096)
+            if not data:
+                break
+            received += data
+            pending += data
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                client.sendall(b"+OK\r\n")
+                if line.startswith(b"QUIT"):
+                    break
+    with open(path, "wb") as out:
+        out.write(received)
+
+
+def main():
+    directory = sys.argv[1]
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(4)
+    print(listener.getsockname()[1], flush=True)
+    count = 0
+    while True:
+        client, _ = listener.accept()
+        count += 1
+        threading.Thread(target=serve, args=(client, f"{directory}/connection-{count}.bin"),
+                         daemon=True).start()
+
+
+main()
