@@ -93,8 +93,8 @@ TEST(Winsock, ReportsWindowsOwnErrorNumbers) {
     winsock::WSADATA data{};
     ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
     // A port nobody listens on: the connection is refused, 10061.
-    int closedPort = 0;
-    { closedPort = WinsockPeer({}).Port(); }
+    // The peer is gone again at the end of the statement.
+    const int closedPort = WinsockPeer({}).Port();
     // The last error is the system's per thread, which any later call may change: it is taken
     // at once.
     CPop3Connection connection;
