@@ -8,6 +8,7 @@
 #include "app/CLoginApp.h"
 #include "app/CommandLine.h"
 #include "app/Output.h"
+#include "app/ParentConsole.h"
 #include "settings/Secrets.h"
 
 #include <cstdio>
@@ -19,7 +20,10 @@ namespace {
 constexpr const char* kDesktopId = "com.example.veldra.Brevikon";
 
 int CheckLeftover(std::span<const char* const> arguments) {
-    return Answer(ReadLeftoverArguments(arguments), stdout, stderr);
+    const CommandLine leftover = ReadLeftoverArguments(arguments);
+    if (leftover.action != CommandLine::Action::Run)
+        UseParentConsole();
+    return Answer(leftover, stdout, stderr);
 }
 
 } // namespace
@@ -30,6 +34,8 @@ int main(int argc, char** argv) {
     const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                  argc > 1 ? static_cast<size_t>(argc - 1) : 0);
     const CommandLine line = ReadOptionsBeforeToolkit(arguments);
+    if (line.action != CommandLine::Action::Run)
+        UseParentConsole(); // a line to write: the console's, where the program has none
     if (line.action == CommandLine::Action::Batch) {
         ForbidCoreDumps();
         IgnoreBrokenPipes();
