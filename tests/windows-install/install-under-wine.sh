@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# A Windows user's install of Brevikon, under Wine on a private X display, in a Wine prefix of
+# its own that this test makes:
+#   install-under-wine.sh <Windows build dir> <console-host.exe> <pop3-sandbox.sh>
+# 1. cpack builds the installer and the zip; the zip holds the program and its texts.
+# 2. An older version's installer (/S /SCHEDULEDLOGIN) puts the program, its Start-menu entry,
+#    the entry in Apps and features and the scheduled log-in's task in place.
+# 3. The installed program logs in against a real Dovecot through its dialog (keys typed with
+#    xdotool), which stores address and password in pop3mail.ini.
+# 4. The newer version's installer (/S) replaces the older one: one entry, the task kept.
+# 5. --batch from a `wine cmd` console prints its line and returns its status; in a console of
+#    code page 850 its line is in that code page; with no console at all it prints nothing and
+#    still returns its status.
+# 6. The silent uninstall (the entry's QuietUninstallString) leaves only pop3mail.ini.
+# What each step saw is printed. Exit status 77 (skipped) where Wine, Xvfb, xdotool, makensis
+# or Dovecot is missing.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+console_host=$2
+sandbox=$3
+for tool in wine wineserver winepath wineboot Xvfb xdotool makensis cpack python3; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+[ -x "${DOVECOT:-/usr/sbin/dovecot}" ] || { echo "skipped: Dovecot is not installed"; exit 77; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-wine-install.XXXXXX")
+chmod 755 "$scratch" # Dovecot's own users reach their sandbox below it
+xvfb_pid=
+cleanup() {
+    local status=$?
+    WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
+    "$sandbox" stop "$scratch/dovecot" >/dev/null 2>&1 || true
+    "$sandbox" stop "$scratch/dovecot-other" >/dev/null 2>&1 || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+
+failures=0
+ok() { printf 'ok: %s\n' "$*"; }
+fail() {
+    printf 'FAIL: %s\n' "$*"
+    failures=$((failures + 1))
+}
+# expect <what> <expected> <seen>
+expect() {
+    if [ "$2" = "$3" ]; then ok "$1: $3"; else fail "$1: expected '$2', saw '$3'"; fi
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+    >"$scratch/xvfb.log" 2>&1 </dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+done
+[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(head -n1 "$scratch/display")"
+export DISPLAY
+export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME=$scratch/home
+mkdir -p "$HOME"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+port=$("$sandbox" start "$scratch/dovecot" --user demo@veldra.example:brevikon-demo --owner $$)
+other_port=$("$sandbox" start "$scratch/dovecot-other" --user demo@veldra.example:another-one \
+    --owner $$)
+
+# The Windows paths of the user and the installation, and their Unix forms.
+wine_path() { winepath -u "$1" 2>/dev/null; }
+profile_win=$(wine cmd /c echo %USERPROFILE% | tr -d '\r')
+localappdata_win=$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')
+appdata_win=$(wine cmd /c echo %APPDATA% | tr -d '\r')
+install_win="$localappdata_win\\Programs\\Brevikon"
+program_win="$install_win\\brevikon.exe"
+profile=$(wine_path "$profile_win")
+install=$(wine_path "$install_win")
+shortcut=$(wine_path "$appdata_win\\Microsoft\\Windows\\Start Menu\\Programs\\VELDRA Brevikon.lnk")
+task_file="$WINEPREFIX/drive_c/windows/system32/tasks/VELDRA Brevikon log-in"
+uninstall_key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# Every file of the user's profile, of Program Files and of the registered tasks.
+snapshot() {
+    (cd "$WINEPREFIX/drive_c" && find users "Program Files" windows/system32/tasks -type f \
+        -not -path '*/Temp/*' 2>/dev/null | sort)
+}
+snapshot >"$scratch/before"
+
+# 1. The packages.
+echo "== 1. cpack"
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+older=1.0.0.0
+mkdir "$scratch/packages"
+(cd "$scratch/packages" && cpack --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" &&
+    cpack --config "$build/CPackConfig.cmake" -G NSIS -D CPACK_PACKAGE_VERSION=$older \
+        -D CPACK_PACKAGE_FILE_NAME=brevikon-$older-win64 >>"$scratch/cpack.log") ||
+    { cat "$scratch/cpack.log"; exit 1; }
+expect "packages" "brevikon-$older-win64.exe brevikon-$version-win64.exe brevikon-$version-win64.zip" \
+    "$(cd "$scratch/packages" && echo brevikon-*)"
+expect "the zip holds" "brevikon-$version-win64/LICENCE.txt brevikon-$version-win64/README.txt brevikon-$version-win64/brevikon.exe" \
+    "$(python3 -c 'import sys, zipfile; print(*sorted(zipfile.ZipFile(sys.argv[1]).namelist()))' \
+        "$scratch/packages/brevikon-$version-win64.zip")"
+
+# 2. The older version, with the scheduled log-in.
+echo "== 2. silent install of $older with /SCHEDULEDLOGIN"
+status=0
+wine "$scratch/packages/brevikon-$older-win64.exe" /S /SCHEDULEDLOGIN || status=$?
+wineserver -w
+expect "installer's status" 0 "$status"
+expect "installed files" "LICENCE.txt README.txt Uninstall.exe brevikon-login.xml brevikon.exe" \
+    "$(cd "$install" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort | paste -sd ' ')"
+if [ -f "$shortcut" ] && strings "$shortcut" | grep -qxF "$program_win"; then
+    ok "Start-menu entry \"VELDRA Brevikon\" starts $program_win"
+else
+    fail "no Start-menu entry \"VELDRA Brevikon\" for $program_win"
+fi
+entry() { # the value $1 of the installation's entry in Apps and features
+    wine reg query "$uninstall_key\\Brevikon" /v "$1" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+expect "entry's name, version, publisher, icon" \
+    "VELDRA Brevikon|$older|VELDRA|$program_win,0" \
+    "$(entry DisplayName)|$(entry DisplayVersion)|$(entry Publisher)|$(entry DisplayIcon)"
+size=$(($(entry EstimatedSize)))
+if [ "$size" -gt 1000 ]; then ok "entry's size: $size KiB"; else fail "entry's size: '$size'"; fi
+# The task: its XML as the installer wrote it, and the task Wine's Task Scheduler registered.
+task_fields() { # <file> <path>...: the text at each path below <Task>, joined with "|"
+    python3 - "$@" <<'EOF' || echo "not well-formed XML"
+import sys
+import xml.etree.ElementTree as ET
+root = ET.fromstring(open(sys.argv[1], "rb").read())
+ns = "{http://schemas.microsoft.com/windows/2004/02/mit/task}"
+print("|".join(str(root.findtext("/".join(ns + part for part in path.split("/"))))
+               for path in sys.argv[2:]))
+EOF
+}
+user=$(wine cmd /c 'echo %USERDOMAIN%\%USERNAME%' | tr -d '\r')
+expect "task XML beside the program (user, delay, interval, logon type, command, arguments)" \
+    "$user|PT1M|PT10M|InteractiveToken|$program_win|--batch" \
+    "$(task_fields "$install/brevikon-login.xml" Triggers/LogonTrigger/UserId \
+        Triggers/LogonTrigger/Delay Triggers/LogonTrigger/Repetition/Interval \
+        Principals/Principal/LogonType Actions/Exec/Command Actions/Exec/Arguments)"
+# Wine's Task Scheduler keeps what it read of the XML, but neither the trigger, the principal nor
+# the program (it runs no task): the name and the settings show that schtasks took the file.
+if [ -f "$task_file" ]; then
+    expect "task registered with schtasks (name, time limit, only with a network)" \
+        "\\VELDRA Brevikon log-in|PT5M|true" \
+        "$(task_fields "$task_file" RegistrationInfo/URI Settings/ExecutionTimeLimit \
+            Settings/RunOnlyIfNetworkAvailable)"
+else
+    fail "no task registered"
+fi
+
+# 3. The dialog's log-in through the installed program.
+echo "== 3. log-in in the installed program's dialog against Dovecot"
+visible_window() { # the id of the visible window titled $1, waiting up to 10 s for it
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+        [ -n "$id" ] && { echo "$id"; return; }
+        sleep 0.1
+    done
+    return 1
+}
+(BREVIKON_SERVER=127.0.0.1:$port wine "$program_win" >"$scratch/dialog.out" 2>&1
+    echo $? >"$scratch/dialog.status") &
+dialog_pid=$!
+if dialog=$(visible_window "VELDRA Brevikon"); then
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog"
+    # Focus starts on OK: Abbrechen, then the address field.
+    xdotool key Tab Tab
+    xdotool type --delay 10 demo@veldra.example
+    xdotool key Tab
+    xdotool type --delay 10 brevikon-demo
+    xdotool key Return
+    if box=$(visible_window Success); then
+        ok "message box \"Success\""
+        xdotool windowfocus --sync "$box"
+        xdotool key Return
+    else
+        fail "no \"Success\" box"
+    fi
+else
+    fail "the dialog did not open"
+fi
+wait "$dialog_pid" || true
+expect "dialog's status" 0 "$(cat "$scratch/dialog.status" 2>/dev/null)"
+if [ -s "$profile/pop3mail.ini" ]; then ok "pop3mail.ini stored"; else fail "no pop3mail.ini"; fi
+
+# 4. The newer version over the older one.
+echo "== 4. silent install of $version over $older"
+status=0
+wine "$scratch/packages/brevikon-$version-win64.exe" /S || status=$?
+wineserver -w
+expect "installer's status" 0 "$status"
+expect "entries in Apps and features" "$uninstall_key\\Brevikon" \
+    "$(wine reg query "$uninstall_key" | tr -d '\r' | grep -i 'brevikon')"
+expect "entry's version and folder" "$version|$install_win" \
+    "$(entry DisplayVersion)|$(entry InstallLocation)"
+if [ -f "$task_file" ]; then ok "the task stays"; else fail "the task is gone"; fi
+
+# 5. --batch in a console.
+echo "== 5. --batch from a wine cmd console"
+status=0
+BREVIKON_SERVER=127.0.0.1:$port wine cmd /c "$program_win" --batch >"$scratch/out" \
+    2>"$scratch/err" || status=$?
+expect "logged in: status" 0 "$status"
+expect "logged in: standard output" "Success: Sie wurden erfolgreich an Ihrer Mailbox angemeldet." \
+    "$(tr -d '\r' <"$scratch/out")"
+status=0
+BREVIKON_SERVER=127.0.0.1:$other_port wine cmd /c "$program_win" --batch >"$scratch/out" \
+    2>"$scratch/err" || status=$?
+expect "wrong password: status" 77 "$status"
+expect "wrong password: standard error (Windows-1252, as the pipe has no console)" \
+    "Überprüfen sie Usernamen und Password! UserName oder Password falsch" \
+    "$(tr -d '\r' <"$scratch/err" | iconv -f WINDOWS-1252 -t UTF-8)"
+# console-host.exe: a console of code page 850 of its own, the program started with no standard
+# handles, as Windows starts a windowed program from cmd.
+host() { wine "$console_host" "$@" 2>&1 | tr -d '\r'; }
+expect "console of code page 850, wrong password" \
+    "console: Überprüfen sie Usernamen und Password! UserName oder Password falsch|status: 77" \
+    "$(BREVIKON_SERVER=127.0.0.1:$other_port host 850 "$program_win" --batch | paste -sd '|')"
+expect "console, --version" "console: Brevikon $version|status: 0" \
+    "$(host 850 "$program_win" --version | paste -sd '|')"
+expect "no console, logged in: nothing written" "status: 0" \
+    "$(BREVIKON_SERVER=127.0.0.1:$port host detached "$program_win" --batch | paste -sd '|')"
+
+# 6. The silent uninstall, as Apps and features runs it.
+echo "== 6. silent uninstall"
+ini_before=$(sha256sum <"$profile/pop3mail.ini")
+quiet=$(entry QuietUninstallString)
+echo "QuietUninstallString: $quiet"
+# As the command line it is: from a batch file, so that no quoting of Wine's comes between.
+printf '@%s\r\n' "$quiet" >"$scratch/uninstall.cmd"
+wine cmd /c "$(winepath -w "$scratch/uninstall.cmd")" || true
+wineserver -w
+expect "entry in Apps and features" "" "$(wine reg query "$uninstall_key" | tr -d '\r' | grep -i brevikon)"
+if [ -f "$task_file" ]; then fail "the task stays"; else ok "the task is gone"; fi
+snapshot >"$scratch/after"
+expect "files left, against the fresh prefix" \
+    "+users/$(basename "$profile")/pop3mail.ini" \
+    "$(diff "$scratch/before" "$scratch/after" | sed -n 's/^> /+/p; s/^< /-/p' | paste -sd ' ')"
+expect "pop3mail.ini unchanged" "$ini_before" "$(sha256sum <"$profile/pop3mail.ini")"
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
