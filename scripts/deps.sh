@@ -59,10 +59,12 @@ apt_get() {
 
 # The Windows build takes wxWidgets from Debian's own source package, from the archive that apt
 # already takes the binary packages from: where apt knows no source for it yet, a deb-src line
-# for that archive is added in a file of our own.
+# for that archive is added in a file of our own. The archive is the one of a binary package
+# built from that source under the same name on Debian 12 and 13 (the libraries themselves are
+# libwxbase3.2-1 on Debian 12 but libwxbase3.2-1t64 on Debian 13).
 src_list=/etc/apt/sources.list.d/brevikon-deb-src.list
 if [ "${1:-build}" = windows ] && ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Package:'; then
-    archive=$(apt-cache policy libwxbase3.2-1 |
+    archive=$(apt-cache policy libwxgtk3.2-dev |
         awk '$1 ~ /^[0-9]+$/ && $2 ~ /^https?:/ && $3 ~ /\// { print $2, $3; exit }')
     [ -n "$archive" ] || { echo "deps.sh: no archive offers wxwidgets3.2" >&2; exit 1; }
     read -r uri dist <<<"$archive"
