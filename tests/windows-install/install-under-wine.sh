@@ -8,10 +8,12 @@
 # 3. The installed program logs in against a real Dovecot through its dialog (keys typed with
 #    xdotool), which stores address and password in pop3mail.ini.
 # 4. The newer version's installer (/S) replaces the older one: one entry, the task kept.
-# 5. --batch from a `wine cmd` console prints its line and returns its status; in a console of
-#    code page 850 its line is in that code page; with no console at all it prints nothing and
-#    still returns its status.
+# 5. --batch from a `wine cmd` console prints its line and returns its status, after success
+#    and after a refused password (from a scripted peer); in a console of code page 850 its line
+#    is in that code page; with no console at all it prints nothing and still returns its status.
 # 6. The silent uninstall (the entry's QuietUninstallString) leaves only pop3mail.ini.
+# 7. /ALLUSERS installs into Program Files, with the machine's entry and Start menu; its
+#    uninstall leaves only pop3mail.ini as well.
 # What each step saw is printed. Exit status 77 (skipped) where Wine, Xvfb, xdotool, makensis
 # or Dovecot is missing.
 set -euo pipefail
@@ -27,11 +29,12 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-wine-install.XXXXXX")
 chmod 755 "$scratch" # Dovecot's own users reach their sandbox below it
 xvfb_pid=
+refusing_pid=
 cleanup() {
     local status=$?
     WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
     "$sandbox" stop "$scratch/dovecot" >/dev/null 2>&1 || true
-    "$sandbox" stop "$scratch/dovecot-other" >/dev/null 2>&1 || true
+    if [ -n "$refusing_pid" ]; then kill "$refusing_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
@@ -43,6 +46,7 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 
 failures=0
+step() { printf '== %s (at %d s)\n' "$*" "$SECONDS"; }
 ok() { printf 'ok: %s\n' "$*"; }
 fail() {
     printf 'FAIL: %s\n' "$*"
@@ -63,6 +67,14 @@ done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 DISPLAY=":$(head -n1 "$scratch/display")"
 export DISPLAY
+# The packages (and an older version's installer) are made while Wine makes its prefix.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+older=1.0.0.0
+mkdir "$scratch/packages"
+(cd "$scratch/packages" && cpack --config "$build/CPackConfig.cmake" &&
+    cpack --config "$build/CPackConfig.cmake" -G NSIS -D CPACK_PACKAGE_VERSION=$older \
+        -D CPACK_PACKAGE_FILE_NAME=brevikon-$older-win64) >"$scratch/cpack.log" 2>&1 &
+cpack_pid=$!
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME=$scratch/home
 mkdir -p "$HOME"
@@ -70,8 +82,27 @@ wineboot -i >/dev/null 2>&1
 wineserver -w
 
 port=$("$sandbox" start "$scratch/dovecot" --user demo@veldra.example:brevikon-demo --owner $$)
-other_port=$("$sandbox" start "$scratch/dovecot-other" --user demo@veldra.example:another-one \
-    --owner $$)
+# A server that refuses the password as Dovecot does, then closes the connection: Dovecot keeps it
+# open, and the program would wait the reply's full 20 seconds for a "+OK".
+python3 - "$scratch/refusing.port" <<'EOF' &
+import socket, sys
+server = socket.create_server(("127.0.0.1", 0))
+open(sys.argv[1], "w").write("%d\n" % server.getsockname()[1])
+while True:
+    peer, _ = server.accept()
+    with peer, peer.makefile("rb") as lines:
+        peer.sendall(b"+OK Dovecot ready.\r\n")
+        lines.readline()
+        peer.sendall(b"+OK\r\n")
+        lines.readline()
+        peer.sendall(b"-ERR [AUTH] Authentication failed.\r\n")
+EOF
+refusing_pid=$!
+for _ in $(seq 100); do
+    [ -s "$scratch/refusing.port" ] && break
+    sleep 0.1
+done
+other_port=$(cat "$scratch/refusing.port")
 
 # The Windows paths of the user and the installation, and their Unix forms.
 wine_path() { winepath -u "$1" 2>/dev/null; }
@@ -85,22 +116,16 @@ install=$(wine_path "$install_win")
 shortcut=$(wine_path "$appdata_win\\Microsoft\\Windows\\Start Menu\\Programs\\VELDRA Brevikon.lnk")
 task_file="$WINEPREFIX/drive_c/windows/system32/tasks/VELDRA Brevikon log-in"
 uninstall_key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-# Every file of the user's profile, of Program Files and of the registered tasks.
+# Every file of the profiles, of Program Files and of the registered tasks.
 snapshot() {
-    (cd "$WINEPREFIX/drive_c" && find users "Program Files" windows/system32/tasks -type f \
+    (cd "$WINEPREFIX/drive_c" && find users ProgramData "Program Files" windows/system32/tasks -type f \
         -not -path '*/Temp/*' 2>/dev/null | sort)
 }
 snapshot >"$scratch/before"
 
 # 1. The packages.
-echo "== 1. cpack"
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-older=1.0.0.0
-mkdir "$scratch/packages"
-(cd "$scratch/packages" && cpack --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" &&
-    cpack --config "$build/CPackConfig.cmake" -G NSIS -D CPACK_PACKAGE_VERSION=$older \
-        -D CPACK_PACKAGE_FILE_NAME=brevikon-$older-win64 >>"$scratch/cpack.log") ||
-    { cat "$scratch/cpack.log"; exit 1; }
+step "1. cpack"
+wait "$cpack_pid" || { cat "$scratch/cpack.log"; exit 1; }
 expect "packages" "brevikon-$older-win64.exe brevikon-$version-win64.exe brevikon-$version-win64.zip" \
     "$(cd "$scratch/packages" && echo brevikon-*)"
 expect "the zip holds" "brevikon-$version-win64/LICENCE.txt brevikon-$version-win64/README.txt brevikon-$version-win64/brevikon.exe" \
@@ -108,7 +133,7 @@ expect "the zip holds" "brevikon-$version-win64/LICENCE.txt brevikon-$version-wi
         "$scratch/packages/brevikon-$version-win64.zip")"
 
 # 2. The older version, with the scheduled log-in.
-echo "== 2. silent install of $older with /SCHEDULEDLOGIN"
+step "2. silent install of $older with /SCHEDULEDLOGIN"
 status=0
 wine "$scratch/packages/brevikon-$older-win64.exe" /S /SCHEDULEDLOGIN || status=$?
 wineserver -w
@@ -120,9 +145,30 @@ if [ -f "$shortcut" ] && strings "$shortcut" | grep -qxF "$program_win"; then
 else
     fail "no Start-menu entry \"VELDRA Brevikon\" for $program_win"
 fi
-entry() { # the value $1 of the installation's entry in Apps and features
-    wine reg query "$uninstall_key\\Brevikon" /v "$1" 2>/dev/null | tr -d '\r' |
+entry() { # the value $1 of the entry in Apps and features, the user's or the one under $2
+    wine reg query "${2:-$uninstall_key}\\Brevikon" /v "$1" 2>/dev/null | tr -d '\r' |
         sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+entries() { # the entries of Brevikon in Apps and features, the user's or those under $1
+    wine reg query "${1:-$uninstall_key}" | tr -d '\r' | grep -i brevikon || true
+}
+# Runs the uninstaller as Apps and features does, by the entry's QuietUninstallString (of the
+# user's entry, or of the one under $1), and waits for it.
+uninstall_quietly() {
+    local quiet
+    quiet=$(entry QuietUninstallString "${1:-}")
+    echo "QuietUninstallString: $quiet"
+    # As the command line it is: from a batch file, so that no quoting of Wine's comes between.
+    printf '@%s\r\n' "$quiet" >"$scratch/uninstall.cmd"
+    wine cmd /c "$(winepath -w "$scratch/uninstall.cmd")" || true
+    wineserver -w
+}
+# Only pop3mail.ini is left of what happened since the prefix was made.
+only_settings_left() {
+    snapshot >"$scratch/after"
+    expect "files left, against the fresh prefix" \
+        "+users/$(basename "$profile")/pop3mail.ini" \
+        "$(diff "$scratch/before" "$scratch/after" | sed -n 's/^> /+/p; s/^< /-/p' | paste -sd ' ')"
 }
 expect "entry's name, version, publisher, icon" \
     "VELDRA Brevikon|$older|VELDRA|$program_win,0" \
@@ -158,7 +204,7 @@ else
 fi
 
 # 3. The dialog's log-in through the installed program.
-echo "== 3. log-in in the installed program's dialog against Dovecot"
+step "3. log-in in the installed program's dialog against Dovecot"
 visible_window() { # the id of the visible window titled $1, waiting up to 10 s for it
     local id
     for _ in $(seq 100); do
@@ -195,19 +241,18 @@ expect "dialog's status" 0 "$(cat "$scratch/dialog.status" 2>/dev/null)"
 if [ -s "$profile/pop3mail.ini" ]; then ok "pop3mail.ini stored"; else fail "no pop3mail.ini"; fi
 
 # 4. The newer version over the older one.
-echo "== 4. silent install of $version over $older"
+step "4. silent install of $version over $older"
 status=0
 wine "$scratch/packages/brevikon-$version-win64.exe" /S || status=$?
 wineserver -w
 expect "installer's status" 0 "$status"
-expect "entries in Apps and features" "$uninstall_key\\Brevikon" \
-    "$(wine reg query "$uninstall_key" | tr -d '\r' | grep -i 'brevikon')"
+expect "entries in Apps and features" "$uninstall_key\\Brevikon" "$(entries)"
 expect "entry's version and folder" "$version|$install_win" \
     "$(entry DisplayVersion)|$(entry InstallLocation)"
 if [ -f "$task_file" ]; then ok "the task stays"; else fail "the task is gone"; fi
 
 # 5. --batch in a console.
-echo "== 5. --batch from a wine cmd console"
+step "5. --batch from a wine cmd console"
 status=0
 BREVIKON_SERVER=127.0.0.1:$port wine cmd /c "$program_win" --batch >"$scratch/out" \
     2>"$scratch/err" || status=$?
@@ -233,21 +278,34 @@ expect "no console, logged in: nothing written" "status: 0" \
     "$(BREVIKON_SERVER=127.0.0.1:$port host detached "$program_win" --batch | paste -sd '|')"
 
 # 6. The silent uninstall, as Apps and features runs it.
-echo "== 6. silent uninstall"
+step "6. silent uninstall"
 ini_before=$(sha256sum <"$profile/pop3mail.ini")
-quiet=$(entry QuietUninstallString)
-echo "QuietUninstallString: $quiet"
-# As the command line it is: from a batch file, so that no quoting of Wine's comes between.
-printf '@%s\r\n' "$quiet" >"$scratch/uninstall.cmd"
-wine cmd /c "$(winepath -w "$scratch/uninstall.cmd")" || true
-wineserver -w
-expect "entry in Apps and features" "" "$(wine reg query "$uninstall_key" | tr -d '\r' | grep -i brevikon)"
+uninstall_quietly
+expect "entry in Apps and features" "" "$(entries)"
 if [ -f "$task_file" ]; then fail "the task stays"; else ok "the task is gone"; fi
-snapshot >"$scratch/after"
-expect "files left, against the fresh prefix" \
-    "+users/$(basename "$profile")/pop3mail.ini" \
-    "$(diff "$scratch/before" "$scratch/after" | sed -n 's/^> /+/p; s/^< /-/p' | paste -sd ' ')"
+only_settings_left
 expect "pop3mail.ini unchanged" "$ini_before" "$(sha256sum <"$profile/pop3mail.ini")"
 
-echo "$failures failed"
+# 7. For all users.
+step "7. silent install with /ALLUSERS, then its silent uninstall"
+machine_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+every_install_win="$(wine cmd /c echo %ProgramFiles% | tr -d '\r')\\Brevikon"
+every_shortcut=$(wine_path "$(wine cmd /c echo %ProgramData% | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs\\VELDRA Brevikon.lnk")
+status=0
+wine "$scratch/packages/brevikon-$version-win64.exe" /S /ALLUSERS || status=$?
+wineserver -w
+expect "installer's status" 0 "$status"
+expect "the machine's entry (version, folder)" "$version|$every_install_win" \
+    "$(entry DisplayVersion "$machine_key")|$(entry InstallLocation "$machine_key")"
+expect "the user's entries" "" "$(entries)"
+if [ -f "$every_shortcut" ] && strings "$every_shortcut" | grep -qxF "$every_install_win\\brevikon.exe"; then
+    ok "all users' Start-menu entry starts $every_install_win\\brevikon.exe"
+else
+    fail "no Start-menu entry for all users"
+fi
+uninstall_quietly "$machine_key"
+expect "the machine's entry" "" "$(entries "$machine_key")"
+only_settings_left
+
+echo "$failures failed, in $SECONDS s"
 [ "$failures" -eq 0 ]
