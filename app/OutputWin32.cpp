@@ -1,5 +1,6 @@
-// On Windows a windowed program may have no standard handles at all; its lines then go nowhere,
-// and no journal takes them.
+// On Windows a windowed program may start with no standard handles at all; UseParentConsole
+// (app/ParentConsole.h) gives it the console it was started from, or NUL. No journal takes its
+// lines.
 #include "Output.h"
 
 void IgnoreBrokenPipes() {}
