@@ -7,7 +7,8 @@
 #      pop3mail.ini holds the flag, the scrambled address and the protected password ("d1:");
 #   3. a second start is prefilled: Enter alone logs in again with the stored password;
 #   4. a server that refuses the connection: the box "Konnte keine Verbindung ...".
-# Usage: program-test.sh <brevikon.exe>   (WINEPREFIX and BREVIKON_TEST_DOVECOT set)
+# Usage: program-test.sh <brevikon.exe>   (WINEPREFIX, BREVIKON_TEST_DOVECOT and DISPLAY set:
+# with-dovecot.sh and with-xvfb.sh)
 # BREVIKON_SCREENSHOTS=<dir> keeps a picture of the screen at each box in <dir>.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,15 +17,11 @@ read -r port address password <<<"${BREVIKON_TEST_DOVECOT:?with-dovecot.sh sets 
 export WINEPREFIX=${WINEPREFIX:?the test sets it} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$here/wine-prefix.sh" "$WINEPREFIX"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-wine.XXXXXX")
-xvfb_pid=
 program_pid=
 cleanup() {
     local status=$?
     [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     wineserver --kill 2>/dev/null || true
-    rm -rf "$scratch"
     exit "$status"
 }
 trap cleanup EXIT
@@ -34,11 +31,7 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
-DISPLAY=":$(head -n1 "$scratch/display")"
-export DISPLAY
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY (with-xvfb.sh gives one)"
 
 # Where the program keeps its settings: the Wine user's profile.
 profile=$(winepath -u "$(wine cmd /c 'echo %USERPROFILE%' | tr -d '\r')")
