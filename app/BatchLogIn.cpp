@@ -1,7 +1,7 @@
 #include "BatchLogIn.h"
 
-#include "CLoginApp.h"
 #include "LocaleText.h"
+#include "LoginSettings.h"
 #include "Output.h"
 #include "framework/StringTable.h"
 #include "pop3/LoginExchange.h"
@@ -73,7 +73,7 @@ Result NothingStored(const std::string& what) {
 }
 
 // Reads the settings and runs the exchange; the connection is closed when this returns.
-Result LogIn(CLoginApp& app) {
+Result LogIn(LoginSettings& app) {
     app.FindSettingsDir();
     const std::string path = app.m_settingsDir.Bytes() + kSettingsFileName;
     char email[kTextBufferSize] = {};
@@ -103,7 +103,7 @@ Result LogIn(CLoginApp& app) {
 
 } // namespace
 
-int RunBatchLogIn(CLoginApp& app, std::FILE* out, std::FILE* err) {
+int RunBatchLogIn(LoginSettings& app, std::FILE* out, std::FILE* err) {
     std::setlocale(LC_ALL, "");
     SetStringTable(MessageTextTable());
 

@@ -14,8 +14,8 @@
 
 #include <cstdio>
 
-class CLoginApp;
+class LoginSettings;
 
 // Runs the batch log-in with `app`'s settings, writes its line to `out` or `err` and returns the
 // exit status. Needs no display.
-int RunBatchLogIn(CLoginApp& app, std::FILE* out, std::FILE* err);
+int RunBatchLogIn(LoginSettings& app, std::FILE* out, std::FILE* err);

@@ -2,13 +2,14 @@
 // start-up checks, the log-in dialog filled from the settings file, and storing the settings
 // after a successful log-in.
 //
-// The settings members are in CLoginAppSettings.cpp.
+// The settings members come from LoginSettings (LoginSettings.h), which --batch uses without the
+// rest of the application.
 #pragma once
 
-#include "framework/CString.h"
+#include "LoginSettings.h"
 #include "framework/CWinApp.h"
 
-class CLoginApp : public CWinApp {
+class CLoginApp : public CWinApp, public LoginSettings {
 public:
     CLoginApp();
     ~CLoginApp() override;
@@ -16,22 +17,4 @@ public:
     BOOL InitInstance() override;
     // ID_HELP goes to the framework's help handler.
     void MessageMap(wxEvtHandler& application) override;
-
-    // Settings file pop3mail.ini. FindSettingsDir chooses the directory; it must run before the
-    // other two.
-    void FindSettingsDir();
-    BOOL ReadSettings(int& saveFlag, char* email, char* password);
-    BOOL WriteSettings(int saveFlag, const char* email, const char* password);
-    void Scramble(char* text);
-
-    // The directory that holds the settings file, ending in its separator; empty for the
-    // current directory.
-    CString m_settingsDir;
-    // Whether the last ReadSettings left out what the user can mend (a file that is not taken,
-    // say) and said so on standard error.
-    bool m_settingsTroubleSaid = false;
-
-private:
-    // Whether writing may create m_settingsDir (the per-user configuration directory only).
-    bool m_mayCreateSettingsDir = false;
 };

@@ -79,6 +79,8 @@ contents() {
     local out=$1 tree=$2
     local debs=("$out"/*.deb)
     local deb=${debs[0]} listing
+    # The programs: the command and the one with the windows, executable and stripped.
+    local programs='^\./usr/(bin/brevikon|libexec/brevikon/brevikon-dialog)$'
     listing=$(dpkg-deb -c "$deb")
     # Same paths as the installation: directories with a slash, files without.
     local installed
@@ -88,9 +90,9 @@ contents() {
     fi
     awk '$2 != "root/root" { print; bad = 1 } END { exit bad }' <<<"$listing" ||
         fail "entries not owned by root"
-    awk '$6 ~ /\/$/ && $1 != "drwxr-xr-x" { print; bad = 1 }
-         $6 == "./usr/bin/brevikon" && $1 != "-rwxr-xr-x" { print; bad = 1 }
-         $6 !~ /\/$/ && $6 != "./usr/bin/brevikon" && $1 != "-rw-r--r--" { print; bad = 1 }
+    awk -v program="$programs" '$6 ~ /\/$/ && $1 != "drwxr-xr-x" { print; bad = 1 }
+         $6 ~ program && $1 != "-rwxr-xr-x" { print; bad = 1 }
+         $6 !~ /\/$/ && $6 !~ program && $1 != "-rw-r--r--" { print; bad = 1 }
          END { exit bad }' <<<"$listing" || fail "entries with the wrong mode"
 
     local unpacked=$out/unpacked
@@ -98,12 +100,14 @@ contents() {
     dpkg-deb -x "$deb" "$unpacked"
     local file
     while read -r file; do
-        [ "$file" = ./usr/bin/brevikon ] || cmp -s "$tree/$file" "$unpacked/$file" ||
+        [[ $file =~ $programs ]] || cmp -s "$tree/$file" "$unpacked/$file" ||
             fail "the packaged $file differs from the installed one"
     done < <(cd "$tree" && find . -type f)
-    if readelf -S "$unpacked/usr/bin/brevikon" | grep -E '\.debug_|\.symtab'; then
-        fail "the packaged program is not stripped"
-    fi
+    for file in ./usr/bin/brevikon ./usr/libexec/brevikon/brevikon-dialog; do
+        if readelf -S "$unpacked/$file" | grep -E '\.debug_|\.symtab'; then
+            fail "the packaged $file is not stripped"
+        fi
+    done
 }
 
 case "${1:-}" in

@@ -13,7 +13,8 @@ fail() {
 }
 
 app=com.example.veldra.Brevikon
-program=usr/bin/brevikon
+# The command, and the program with the windows that it starts for the dialog.
+programs=(usr/bin/brevikon usr/libexec/brevikon/brevikon-dialog)
 data=(
     "usr/share/applications/$app.desktop"
     "usr/share/metainfo/$app.metainfo.xml"
@@ -28,21 +29,30 @@ for size in 16 24 32 48 64 128 256; do
     data+=("usr/share/icons/hicolor/${size}x$size/apps/$app.png")
 done
 
-if ! diff <(printf '%s\n' "$program" "${data[@]}" | sort) \
+if ! diff <(printf '%s\n' "${programs[@]}" "${data[@]}" | sort) \
     <(cd "$root" && find . ! -type d | sed 's|^\./||' | sort); then
     fail "the installed files (>) are not the program's files (<)"
 fi
 
 regular() { [ -f "$1" ] && [ ! -L "$1" ]; }
-regular "$root/$program" || fail "$program is not a regular file"
-mode=$(stat -c %a "$root/$program")
-[ "$mode" = 755 ] || fail "$program has mode $mode"
-magic=$(head -c 4 "$root/$program" | od -An -c | tr -d ' ')
-[ "$magic" = 177ELF ] || fail "$program is no ELF file"
-# The build tree's library path must not travel with the installed program.
-if readelf -d "$root/$program" | grep -E 'RPATH|RUNPATH'; then
-    fail "$program carries a library search path"
+for program in "${programs[@]}"; do
+    regular "$root/$program" || fail "$program is not a regular file"
+    mode=$(stat -c %a "$root/$program")
+    [ "$mode" = 755 ] || fail "$program has mode $mode"
+    magic=$(head -c 4 "$root/$program" | od -An -c | tr -d ' ')
+    [ "$magic" = 177ELF ] || fail "$program is no ELF file"
+    # The build tree's library path must not travel with the installed program.
+    if readelf -d "$root/$program" | grep -E 'RPATH|RUNPATH'; then
+        fail "$program carries a library search path"
+    fi
+done
+# The command loads no window library: --batch, --help and --version run without one. For the
+# dialog it starts the installed program with the windows, which, without a display, says so.
+if readelf -d "$root/usr/bin/brevikon" | grep -E 'NEEDED.*(libwx|libgtk|libgdk|libX11)'; then
+    fail "usr/bin/brevikon loads a window library"
 fi
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/brevikon" 2>&1 </dev/null || true)
+grep -q "no graphical display" <<<"$said" || fail "usr/bin/brevikon started no dialog program: $said"
 for file in "${data[@]}"; do
     regular "$root/$file" || continue
     mode=$(stat -c %a "$root/$file")

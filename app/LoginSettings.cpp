@@ -1,7 +1,4 @@
-// CLoginApp's settings members: where pop3mail.ini lives, and reading and writing it with the
-// keys of the current user. A file that is not used, and a save that fails, say so in one line
-// on standard error.
-#include "CLoginApp.h"
+#include "LoginSettings.h"
 
 #include "Output.h"
 #include "settings/KeyStore.h"
@@ -13,13 +10,13 @@
 #include <cstdio>
 #include <string>
 
-void CLoginApp::FindSettingsDir() {
+void LoginSettings::FindSettingsDir() {
     const SettingsLocation location = LocateSettings();
     m_settingsDir = location.dir.c_str();
     m_mayCreateSettingsDir = location.createOnWrite;
 }
 
-BOOL CLoginApp::ReadSettings(int& saveFlag, char* email, char* password) {
+BOOL LoginSettings::ReadSettings(int& saveFlag, char* email, char* password) {
     std::string trouble;
     const BOOL read = ReadSettingsFile(m_settingsDir.Bytes(), saveFlag, email, password,
                                        KeyStore::ForCurrentUser(), &trouble);
@@ -29,7 +26,7 @@ BOOL CLoginApp::ReadSettings(int& saveFlag, char* email, char* password) {
     return read;
 }
 
-BOOL CLoginApp::WriteSettings(int saveFlag, const char* email, const char* password) {
+BOOL LoginSettings::WriteSettings(int saveFlag, const char* email, const char* password) {
     std::string why;
     const BOOL written = WriteSettingsFile(m_settingsDir.Bytes(), m_mayCreateSettingsDir, saveFlag,
                                            email, password, KeyStore::ForCurrentUser(), &why);
@@ -40,6 +37,6 @@ BOOL CLoginApp::WriteSettings(int saveFlag, const char* email, const char* passw
     return written;
 }
 
-void CLoginApp::Scramble(char* text) {
+void LoginSettings::Scramble(char* text) {
     ScrambleText(text);
 }

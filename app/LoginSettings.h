@@ -1,0 +1,29 @@
+// The application's settings members: where pop3mail.ini lives, and reading and writing it with
+// the keys of the current user. A file that is not used, and a save that fails, say so in one
+// line on standard error. CLoginApp has them as its own; `brevikon --batch` uses them without
+// the rest of the application, and without a window library.
+#pragma once
+
+#include "framework/AfxTypes.h"
+#include "framework/CString.h"
+
+class LoginSettings {
+public:
+    // Settings file pop3mail.ini. FindSettingsDir chooses the directory; it must run before the
+    // other two.
+    void FindSettingsDir();
+    BOOL ReadSettings(int& saveFlag, char* email, char* password);
+    BOOL WriteSettings(int saveFlag, const char* email, const char* password);
+    void Scramble(char* text);
+
+    // The directory that holds the settings file, ending in its separator; empty for the
+    // current directory.
+    CString m_settingsDir;
+    // Whether the last ReadSettings left out what the user can mend (a file that is not taken,
+    // say) and said so on standard error.
+    bool m_settingsTroubleSaid = false;
+
+private:
+    // Whether writing may create m_settingsDir (the per-user configuration directory only).
+    bool m_mayCreateSettingsDir = false;
+};
