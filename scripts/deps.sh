@@ -41,17 +41,22 @@ sudo=()
 
 # apt-get, waiting for a package manager that is busy elsewhere (another apt run, an unattended
 # upgrade) instead of failing at once. Installing Dovecot must not start the system's own
-# server: the tests and the demo run a private one on loopback.
+# server: the tests and the demo run a private one on loopback. apt-get's output goes to our
+# standard error as it comes, through the descriptor we have: opening /dev/stderr anew would
+# truncate a log file that standard error is redirected to.
 readonly lock_wait=600 # seconds
+apt_log=$(mktemp)
+trap 'rm -f "$apt_log"' EXIT
 apt_get() {
-    local deadline=$((SECONDS + lock_wait)) status out
+    local deadline=$((SECONDS + lock_wait)) status
     while :; do
         status=0
-        out=$("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 \
-            apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>&1 | tee /dev/stderr) ||
-            status=$?
-        [ "$status" -ne 0 ] && grep -q 'Could not get lock\|Unable to lock' <<<"$out" &&
-            [ "$SECONDS" -lt "$deadline" ] || return "$status"
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 \
+            apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>&1 | tee "$apt_log" >&2 || status=$?
+        if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock\|Unable to lock' "$apt_log" ||
+            [ "$SECONDS" -ge "$deadline" ]; then
+            return "$status"
+        fi
         echo "deps.sh: the package manager is busy; waiting" >&2
         sleep 5
     done
