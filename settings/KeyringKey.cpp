@@ -3,6 +3,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+// The calls by object path (libsecret's secret-paths.h) spare a proxy, and its round trips, for
+// every item found.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 #include <memory>
 #include <mutex>
@@ -23,25 +26,21 @@ const SecretSchema* KeySchema() {
     return schema;
 }
 
-// The name of the keyring (collection) that holds `item`, as the desktop shows it: its label, or
-// else the last part of its object path.
-std::string KeyringName(SecretService* service, SecretItem* item, GCancellable* cancellable) {
-    std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
+// The name of the keyring (collection) that holds the item at `itemPath`, as the desktop shows
+// it: its label, or else the last part of its object path.
+std::string KeyringName(SecretService* service, const gchar* itemPath, GCancellable* cancellable) {
+    std::string path = itemPath;
     path.erase(path.rfind('/'));
     std::string name = path.substr(path.rfind('/') + 1);
-    if (!secret_service_load_collections_sync(service, cancellable, nullptr))
+    SecretCollection* collection = secret_collection_new_for_dbus_path_sync(
+        service, path.c_str(), SECRET_COLLECTION_NONE, cancellable, nullptr);
+    if (!collection)
         return name;
-    GList* collections = secret_service_get_collections(service);
-    for (GList* entry = collections; entry; entry = entry->next) {
-        SecretCollection* collection = SECRET_COLLECTION(entry->data);
-        if (path != g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection)))
-            continue;
-        gchar* label = secret_collection_get_label(collection);
-        if (label && *label)
-            name = label;
-        g_free(label);
-    }
-    g_list_free_full(collections, g_object_unref);
+    gchar* label = secret_collection_get_label(collection);
+    if (label && *label)
+        name = label;
+    g_free(label);
+    g_object_unref(collection);
     return name;
 }
 
@@ -62,34 +61,32 @@ struct LookUpResult {
     std::string lockedKeyring; // where the key stands in a locked keyring, that keyring's name
 };
 
+// One search by object path, then the secrets of the unlocked items in one call: no proxy is
+// made for an item, and a locked item's keyring is looked at only where no key was found.
 LookUpResult LookUp(SecretService* service, SecretKey& key, GCancellable* cancellable) {
     LookUpResult result;
     GHashTable* attributes =
         secret_attributes_build(KeySchema(), kKeyringPurposeAttribute, kKeyringPurpose, nullptr);
-    GError* error = nullptr;
-    GList* items = secret_service_search_sync(
-        service, KeySchema(), attributes,
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), cancellable,
-        &error);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    result.answered = secret_service_search_for_dbus_paths_sync(
+        service, KeySchema(), attributes, cancellable, &unlocked, &locked, nullptr);
     g_hash_table_unref(attributes);
-    result.answered = error == nullptr;
-    if (error)
-        g_error_free(error);
-    for (GList* entry = items; entry && !result.found; entry = entry->next) {
-        SecretItem* item = SECRET_ITEM(entry->data);
-        if (secret_item_get_locked(item)) {
-            if (result.lockedKeyring.empty())
-                result.lockedKeyring = KeyringName(service, item, cancellable);
-            continue;
+    if (result.answered && unlocked && *unlocked) {
+        GHashTable* secrets = secret_service_get_secrets_for_dbus_paths_sync(
+            service, const_cast<const gchar**>(unlocked), cancellable, nullptr);
+        result.answered = secrets != nullptr;
+        for (gchar** path = unlocked; secrets && *path && !result.found; ++path) {
+            auto* value = static_cast<SecretValue*>(g_hash_table_lookup(secrets, *path));
+            result.found = value && DecodeKey(secret_value_get_text(value), key);
         }
-        if (SecretValue* value = secret_item_get_secret(item)) {
-            result.found = DecodeKey(secret_value_get_text(value), key);
-            secret_value_unref(value); // wipes the text with the value's last reference
-        }
+        if (secrets)
+            g_hash_table_unref(secrets); // wipes each text with its value's last reference
     }
-    g_list_free_full(items, g_object_unref);
-    if (result.found)
-        result.lockedKeyring.clear();
+    if (result.answered && !result.found && locked && *locked)
+        result.lockedKeyring = KeyringName(service, *locked, cancellable);
+    g_strfreev(unlocked);
+    g_strfreev(locked);
     return result;
 }
 
@@ -120,8 +117,9 @@ bool Store(const SecretKey& key, GCancellable* cancellable) {
 // The lookup, and for `create` a new key where the service answered that it has none and its
 // default keyring is open. Where the key stands in a locked keyring, none is made.
 LookUpResult FindOrCreate(bool create, SecretKey& key, GCancellable* cancellable) {
-    SecretService* service =
-        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, nullptr);
+    // The secrets' session is opened with the first secret asked for, and no collection is
+    // loaded up front.
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, nullptr);
     if (!service)
         return {};
     LookUpResult result = LookUp(service, key, cancellable);
