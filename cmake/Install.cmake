@@ -9,8 +9,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/Rfc2822Date.cmake)
 # component alone: whatever else may ever install itself into the build (a library fetched for
 # the tests, say) stays out of it.
 install(TARGETS brevikon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT brevikon)
-# The program with the windows, which only the command starts: in the package's own directory.
-install(TARGETS brevikon_dialog RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brevikon
+# The programs that only the command starts, the batch log-in and the one with the windows: in the
+# package's own directory.
+install(TARGETS brevikon_batch_program brevikon_dialog RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brevikon
         COMPONENT brevikon)
 
 set(CPACK_GENERATOR DEB)

@@ -79,8 +79,9 @@ contents() {
     local out=$1 tree=$2
     local debs=("$out"/*.deb)
     local deb=${debs[0]} listing
-    # The programs: the command and the one with the windows, executable and stripped.
-    local programs='^\./usr/(bin/brevikon|libexec/brevikon/brevikon-dialog)$'
+    # The programs: the command, the batch log-in and the one with the windows, executable and
+    # stripped.
+    local programs='^\./usr/(bin/brevikon|libexec/brevikon/brevikon-(batch|dialog))$'
     listing=$(dpkg-deb -c "$deb")
     # Same paths as the installation: directories with a slash, files without.
     local installed
@@ -103,7 +104,7 @@ contents() {
         [[ $file =~ $programs ]] || cmp -s "$tree/$file" "$unpacked/$file" ||
             fail "the packaged $file differs from the installed one"
     done < <(cd "$tree" && find . -type f)
-    for file in ./usr/bin/brevikon ./usr/libexec/brevikon/brevikon-dialog; do
+    for file in ./usr/bin/brevikon ./usr/libexec/brevikon/brevikon-{batch,dialog}; do
         if readelf -S "$unpacked/$file" | grep -E '\.debug_|\.symtab'; then
             fail "the packaged $file is not stripped"
         fi

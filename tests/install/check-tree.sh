@@ -13,8 +13,9 @@ fail() {
 }
 
 app=com.example.veldra.Brevikon
-# The command, and the program with the windows that it starts for the dialog.
-programs=(usr/bin/brevikon usr/libexec/brevikon/brevikon-dialog)
+# The command, and the programs that it starts for the batch log-in and for the dialog.
+programs=(usr/bin/brevikon usr/libexec/brevikon/brevikon-batch
+    usr/libexec/brevikon/brevikon-dialog)
 data=(
     "usr/share/applications/$app.desktop"
     "usr/share/metainfo/$app.metainfo.xml"
@@ -46,11 +47,18 @@ for program in "${programs[@]}"; do
         fail "$program carries a library search path"
     fi
 done
-# The command loads no window library: --batch, --help and --version run without one. For the
-# dialog it starts the installed program with the windows, which, without a display, says so.
-if readelf -d "$root/usr/bin/brevikon" | grep -E 'NEEDED.*(libwx|libgtk|libgdk|libX11)'; then
-    fail "usr/bin/brevikon loads a window library"
+# The command loads no window library and no keyring library: --help and --version run without
+# them. For --batch it starts the installed batch program, which, with nothing stored, says so;
+# for the dialog the installed program with the windows, which, without a display, says so.
+if readelf -d "$root/usr/bin/brevikon" |
+    grep -E 'NEEDED.*(libwx|libgtk|libgdk|libX11|libsecret|libsodium)'; then
+    fail "usr/bin/brevikon loads a window or keyring library"
 fi
+empty_home=$(mktemp -d)
+said=$(env -u XDG_CONFIG_HOME -u DBUS_SESSION_BUS_ADDRESS HOME="$empty_home" \
+    "$root/usr/bin/brevikon" --batch 2>&1 </dev/null || true)
+rm -rf -- "$empty_home"
+grep -q "no settings file" <<<"$said" || fail "usr/bin/brevikon --batch started no batch program: $said"
 said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/brevikon" 2>&1 </dev/null || true)
 grep -q "no graphical display" <<<"$said" || fail "usr/bin/brevikon started no dialog program: $said"
 for file in "${data[@]}"; do
