@@ -36,6 +36,7 @@ FLOOD_LIMIT = 3.0  # times the floor's extra CPU for the lines before the greeti
 SILENT_CPU_LIMIT_MS = 4.0
 SILENT_WAKEUP_LIMIT = 24
 LOOK_LIMIT = 1.05  # start-up and memory, times the same dialog built directly
+HANDOVER_LIMIT = 1.02  # start-up through the command, times the dialog program's started directly
 
 
 def quartiles(values):
@@ -134,6 +135,13 @@ def look_rows(path):
             rows.append(("%s (%d rounds), vs %s" % (label, len(mine), other_label),
                          cell(mine, scale, unit, digits), cell(theirs, scale, unit, digits))
                         + ratio_cells(mine, theirs, limit))
+    if os.path.exists(path("window-direct.txt")):
+        mine = field(path("window-brevikon.txt"), "startup_ms")
+        theirs = field(path("window-direct.txt"), "startup_ms")
+        rows.append(("Start-up to the visible dialog through the command `brevikon` (%d rounds), "
+                     "vs the dialog program started directly" % len(mine),
+                     cell(mine, 1, "ms", 0), cell(theirs, 1, "ms", 0))
+                    + ratio_cells(mine, theirs, HANDOVER_LIMIT))
     return rows
 
 

@@ -22,7 +22,9 @@
 #      the map, default 500; bench/window_start) of Brevikon (first run, empty profile), the bare
 #      floor (bench/floor/floor_login.cpp), the same dialog built directly with wxWidgets
 #      (bench/floor/same_dialog.cpp), zenity --password --username and a yad form of two fields
-#      and a check box.
+#      and a check box; and of Brevikon's dialog program, brevikon-dialog beside the command,
+#      started directly, as the program was before the command handed the dialog over to it
+#      (where the build has one).
 #   4. CPU time of the whole process from OK to the "Success" box (bench/ok_to_box), Brevikon
 #      against the bare floor, both with prefilled fields: against the Dovecot of 2, and against
 #      bench/flood_peer, which sends 200,000 lines "x" before its greeting.
@@ -51,7 +53,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 readonly brevikon_title="VELDRA Brevikon" floor_title="Brevikon floor"
 readonly zenity_title="zenity password" yad_title="yad form" box_title=Success
 readonly flood_lines=200000 silent_after_ms=1000 silent_window_s=8 timeout_s=30
-readonly desktop_programs=(brevikon floor same zenity yad) login_programs=(brevikon floor)
+readonly login_programs=(brevikon floor)
 readonly batch_clients=(brevikon mpop raw)
 
 note() { printf 'run-comparisons: %s\n' "$*" >&2; }
@@ -82,6 +84,7 @@ lay_profile() { # dir template|''
 startup_command() {
     case $1 in
     brevikon) command=("$brevikon_title" "$brevikon") ;;
+    direct) command=("$brevikon_title" "$dialog_program") ;;
     floor) command=("$floor_title" "$build/bench/floor/brevikon_floor") ;;
     same) command=("$brevikon_title" "$build/bench/floor/brevikon_floor_same") ;;
     zenity) command=("$zenity_title" zenity --password --username "--title=$zenity_title") ;;
@@ -222,6 +225,9 @@ if [ "${1:-}" = __desktop_rounds ]; then
     build=$1 brevikon=$2 samples=$3 scratch=$4 rounds=$5 silent_rounds=$6 settle_ms=$7
     dovecot_server=$8
     flood_pid='' instant_pid=''
+    desktop_programs=(brevikon floor same zenity yad)
+    dialog_program=$(dirname -- "$brevikon")/brevikon-dialog
+    [ ! -x "$dialog_program" ] || desktop_programs+=(direct)
     # Either may be empty yet: the words are the pids there are.
     trap 'kill $flood_pid $instant_pid 2>/dev/null || true' EXIT
     desktop_rounds
