@@ -47,8 +47,11 @@ fi
 
 # Xvfb picks a free display number itself and writes it to the descriptor it is given. Its
 # resolution is the toolkit's default one (96 dpi), so that a window manager's fonts come out
-# as large as the program's.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$scratch/display" \
+# as large as the program's. -noreset: by default the server resets whenever its last client
+# leaves, and drops a client that is still in its connection set-up then; with no window
+# manager, every program the test starts just after another one ended (a quick xdotool, the
+# previous run) could fail with "cannot open the display".
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset 3>"$scratch/display" \
     >"$scratch/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
