@@ -117,6 +117,7 @@ TEST(KeyringUnavailable, FallsBackToTheKeyFileWithinAboutTwoSeconds) {
     int flag = 0;
     EXPECT_EQ(app.ReadSettings(flag, email, password), TRUE);
     EXPECT_STREQ(password, "geheim");
+    std::printf("settings written and read in %.1f ms\n", Millis(Clock::now() - start));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
 }
 
