@@ -10,6 +10,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -153,6 +154,32 @@ void LockLoginKeyring() {
     g_object_unref(service);
 }
 
+// Runs `work` on a thread of its own while watching the display's window list every 10 ms; the
+// windows that came up meanwhile (a prompt would be one), beside those already there.
+template <typename Work> std::set<SeenWindow> WindowsWhile(Work&& work) {
+    std::set<SeenWindow> came;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        work();
+        return {{-1, "(no display to watch)"}};
+    }
+    const std::set<SeenWindow> before = ViewableWindows(display);
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    for (bool last = false; !last; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+        last = done;
+        for (const SeenWindow& window : ViewableWindows(display))
+            if (!before.count(window))
+                came.insert(window);
+    }
+    worker.join();
+    XCloseDisplay(display);
+    return came;
+}
+
 std::string Describe(const std::set<SeenWindow>& windows) {
     std::string text;
     for (const SeenWindow& window : windows)
@@ -209,9 +236,10 @@ TEST_F(LockedKeyring, TheDialogLeavesThePasswordOutWithoutAPrompt) {
     char email[256] = {}, password[256] = "untouched";
     int flag = 0;
     testing::internal::CaptureStderr();
-    const auto readStart = Clock::now();
-    EXPECT_EQ(app.ReadSettings(flag, email, password), TRUE);
-    EXPECT_LT(Clock::now() - readStart, std::chrono::milliseconds(500));
+    BOOL read = FALSE;
+    const auto reading = WindowsWhile([&] { read = app.ReadSettings(flag, email, password); });
+    EXPECT_EQ(read, TRUE);
+    EXPECT_TRUE(reading.empty()) << "windows came up: " << Describe(reading);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), m_line);
     EXPECT_STREQ(email, kEmail);
     EXPECT_STREQ(password, "");
@@ -219,9 +247,10 @@ TEST_F(LockedKeyring, TheDialogLeavesThePasswordOutWithoutAPrompt) {
         << "reading leaves the file as it was";
 
     // The log-in that follows stores the password under the key file's key, without a prompt.
-    const auto saveStart = Clock::now();
-    EXPECT_EQ(app.WriteSettings(1, kEmail, kPassword), TRUE);
-    EXPECT_LT(Clock::now() - saveStart, std::chrono::milliseconds(500));
+    BOOL written = FALSE;
+    const auto saving = WindowsWhile([&] { written = app.WriteSettings(1, kEmail, kPassword); });
+    EXPECT_EQ(written, TRUE);
+    EXPECT_TRUE(saving.empty()) << "windows came up: " << Describe(saving);
     EXPECT_NE(ReadFileBytes(m_path)->find("\r\nf1:"), std::string::npos);
 }
 
