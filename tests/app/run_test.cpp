@@ -2,7 +2,6 @@
 // settings file in the session's private home: what the next start finds, and what it does not.
 #include "app/CLoginApp.h"
 #include "framework/Sockets.h"
-#include "pop3/LoginExchange.h"
 #include "settings/KeyFile.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/DovecotServer.h"
@@ -44,11 +43,11 @@ protected:
         fs::remove(file);
         DovecotServer& server = DovecotServer::Shared();
         ASSERT_TRUE(server.IsRunning()) << server.Error();
+        // Every server here answers, Dovecot within the program's own reply wait: its log-in
+        // and QUIT write to disk, which on a busy machine can take more than a second.
         setenv("BREVIKON_SERVER", (server.Host() + ":" + std::to_string(server.Port())).c_str(), 1);
-        login_exchange_testing::SetReplyWaitSeconds(1);
     }
     void TearDown() override {
-        login_exchange_testing::SetReplyWaitSeconds(0);
         winsock::testing::SetStartupHook(nullptr);
         unsetenv("BREVIKON_SERVER");
     }

@@ -11,6 +11,9 @@ class DovecotLogIn : public Exchange {
 protected:
     void SetUp() override {
         Exchange::SetUp();
+        // The program's own reply wait, not the scripted peers' short one: Dovecot's log-in and
+        // QUIT write to disk, which on a busy machine can take more than a second.
+        login_exchange_testing::SetReplyWaitSeconds(0);
         DovecotServer& server = DovecotServer::Shared();
         ASSERT_TRUE(server.IsRunning()) << server.Error();
         UseServer(server.Host() + ":" + std::to_string(server.Port()));
