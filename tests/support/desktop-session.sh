@@ -5,11 +5,20 @@
 # directories point into a scratch directory, so nothing of the real user's files is touched.
 # Everything started here ends with the command. Environment variables, each described where it
 # is handled below, add to the session: BREVIKON_TEST_GTK_FONT (the desktop's font),
-# BREVIKON_TEST_WM (a window manager), BREVIKON_TEST_WAYLAND (a Wayland compositor) and
-# BREVIKON_TEST_ACCESSIBILITY (the accessibility bus).
+# BREVIKON_TEST_WM (a window manager), BREVIKON_TEST_WAYLAND (a Wayland compositor),
+# BREVIKON_TEST_ACCESSIBILITY (the accessibility bus) and BREVIKON_SESSION_IN_MEMORY (where the
+# session's files live).
 set -euo pipefail
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-session.XXXXXX")
+# BREVIKON_SESSION_IN_MEMORY=1 (as the tests run it): the session's files, the home and its
+# keyring among them, in memory (/dev/shm) where the machine has that. The keyring daemon syncs
+# its file to disk at each store, and on a disk that other programs keep busy that alone can take
+# longer than the program waits for the keyring.
+base=${TMPDIR:-/tmp}
+if [ "${BREVIKON_SESSION_IN_MEMORY:-}" = 1 ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    base=/dev/shm
+fi
+scratch=$(mktemp -d "$base/brevikon-session.XXXXXX")
 xvfb_pid=
 session_pid=
 wm_pid=
