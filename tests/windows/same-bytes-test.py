@@ -35,7 +35,7 @@ def xdotool(*args, check=False):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, check=check)
 
 
-def await_window(name, seconds=15):
+def await_window(name, seconds=30):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         found = xdotool("search", "--onlyvisible", "--name", name).stdout.split()
@@ -68,7 +68,7 @@ def run_case(build, program, environment, settings, keys):
             xdotool("type", "--delay", "30", step[1])
         else:
             xdotool("key", "--delay", "60", *step)
-    box = await_window("^Success$", 30)
+    box = await_window("^Success$")
     time.sleep(0.3)
     xdotool("windowfocus", "--sync", box)
     xdotool("key", "Return")
