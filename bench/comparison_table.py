@@ -12,7 +12,10 @@ SAMPLE_DIR holds what the measuring programs printed:
                                     rest_ms=.." of ok_to_box, for SERVER dovecot and flood
   okbox-brevikon-field.txt          the same, Enter in the password field instead of on OK
   window-brevikon-stored.txt        window_start's lines for Brevikon with its stored profile
-  batch-{brevikon,mpop,raw}.txt     lines "wall_ms=.. status=.." of process_wall
+  batch-CLIENT.txt                  lines "wall_ms=.. status=.." of process_wall, for CLIENT
+                                    brevikon (key in the keyring), brevikon-keyfile (key in
+                                    the key file), mpop-keyring (password in the keyring), mpop
+                                    (password in its file) and raw
   silent-{brevikon,floor}.txt       lines "cpu_ms=.. wakeups=.. start_ms=.. ..." of silent_login
   machine.txt                       lines "key=value" describing the machine and the run
 Prints a markdown table of medians (with the middle half of the samples), ratios and goals, and
@@ -227,13 +230,23 @@ def profile_rows(path):
                  "vs an empty profile" % len(stored),
                  cell(stored, 1, "ms", 0), cell(empty, 1, "ms", 0))
                 + ratio_cells(stored, empty, STORED_START_LIMIT))
-    batch = {name: field(path("batch-%s.txt" % name), "wall_ms") for name in ("brevikon", "mpop", "raw")}
-    for other, label, limit in (("mpop", "`mpop --auth-only`", BATCH_LIMIT),
-                                ("raw", "the raw-socket client", None)):
+    batch = {name: field(path("batch-%s.txt" % name), "wall_ms")
+             for name in ("brevikon", "brevikon-keyfile", "mpop-keyring", "mpop", "raw")}
+    # Like against like: each client's secret in the session's keyring, then each in a file of
+    # its own. The keyring's lookup alone (a bus connection and an encrypted session) takes
+    # longer than mpop's whole run with its password in its file: that row has no goal.
+    for mine, other, label, limit in (
+            ("brevikon", "mpop-keyring", "key in the keyring, vs `mpop --auth-only` with its "
+             "password in the same keyring", BATCH_LIMIT),
+            ("brevikon-keyfile", "mpop", "key in its key file (no session bus), vs "
+             "`mpop --auth-only` with its password in its configuration file", BATCH_LIMIT),
+            ("brevikon", "mpop", "key in the keyring, vs `mpop --auth-only` with its password "
+             "in its configuration file (no goal)", None),
+            ("brevikon-keyfile", "raw", "key in its key file, vs the raw-socket client", None)):
         rows.append(("`brevikon --batch`, real time from start to end, peer answering at once "
-                     "(%d rounds), vs %s" % (len(batch["brevikon"]), label),
-                     cell(batch["brevikon"], 1, "ms", 2), cell(batch[other], 1, "ms", 2))
-                    + ratio_cells(batch["brevikon"], batch[other], limit))
+                     "(%d rounds), %s" % (len(batch[mine]), label),
+                     cell(batch[mine], 1, "ms", 2), cell(batch[other], 1, "ms", 2))
+                    + ratio_cells(batch[mine], batch[other], limit))
     return rows
 
 

@@ -35,10 +35,12 @@
 #      (bench/silent_login), Brevikon against the bare floor, in the first --silent-rounds rounds
 #      (default: all).
 #   6. Brevikon's start-up with the stored profile against the empty one (step 3's), and the real
-#      time of `brevikon --batch` with that profile against `mpop --auth-only` (Debian's mpop,
-#      password in its configuration file) and the raw-socket client of 2, each a process of its
-#      own, against bench/flood_peer without lines: a peer that answers at once
-#      (bench/process_wall).
+#      time of `brevikon --batch` against `mpop --auth-only` (Debian's mpop) and the raw-socket
+#      client of 2, each a process of its own, against bench/flood_peer without lines: a peer
+#      that answers at once (bench/process_wall). Each stores its secret both ways: Brevikon
+#      with the stored profile (its key in the session's keyring) and with a profile made
+#      without a session bus (its key in its key file, run without the bus); mpop with the
+#      password in the same keyring and in its configuration file.
 #
 # Brevikon's profile for 4 and 5 comes from one typed log-in (xdotool) with "Save Password"
 # ticked, and is laid anew before each start. The programs are built in DIR (default
@@ -54,7 +56,7 @@ readonly brevikon_title="VELDRA Brevikon" floor_title="Brevikon floor"
 readonly zenity_title="zenity password" yad_title="yad form" box_title=Success
 readonly flood_lines=200000 silent_after_ms=1000 silent_window_s=8 timeout_s=30
 readonly login_programs=(brevikon floor)
-readonly batch_clients=(brevikon mpop raw)
+readonly batch_clients=(brevikon mpop-keyring brevikon-keyfile mpop raw)
 
 note() { printf 'run-comparisons: %s\n' "$*" >&2; }
 # Inside the session stderr goes to the log; fd 3, where it is open, to the terminal.
@@ -136,26 +138,37 @@ desktop_rounds() {
     flood_pid=$peer_pid flood_server=127.0.0.1:$peer_port
     start_peer 0 "$scratch/instant.port" || return 1
     instant_pid=$peer_pid instant_port=$peer_port
-    # mpop's account: the same peer, the password in its own file, no TLS on loopback.
-    mpoprc=$scratch/mpoprc
-    (umask 077 && printf '%s\n' "account bench" "host 127.0.0.1" "port $instant_port" \
-        "auth user" "user $POP3_BENCH_USER" "password $POP3_BENCH_PASSWORD" "tls off" \
-        "delivery mbox $scratch/mbox" >"$mpoprc")
+    # mpop's accounts: the same peer, no TLS on loopback; the password in its own file, or in
+    # the session's keyring, where mpop looks for it when its file names none.
+    mpoprc=$scratch/mpoprc mpoprc_keyring=$scratch/mpoprc-keyring
+    local account=("account bench" "host 127.0.0.1" "port $instant_port" "auth user"
+        "user $POP3_BENCH_USER" "tls off" "delivery mbox $scratch/mbox")
+    (umask 077 && printf '%s\n' "${account[@]}" "password $POP3_BENCH_PASSWORD" >"$mpoprc" &&
+        printf '%s\n' "${account[@]}" >"$mpoprc_keyring")
+    printf '%s' "$POP3_BENCH_PASSWORD" | secret-tool store --label="mpop bench" \
+        host 127.0.0.1 service pop3 user "$POP3_BENCH_USER" ||
+        { note "the password for mpop could not be stored in the keyring" && return 1; }
 
     # One typed log-in leaves the profile that every later start of Brevikon finds: the focus is
-    # on OK, two tabs further is the address, one more the password.
-    lay_profile "$profile" ''
+    # on OK, two tabs further is the address, one more the password. A second one, without the
+    # session bus, leaves the profile of a desktop without a keyring: its key in the key file.
     (umask 077 && printf '%s' "$POP3_BENCH_USER" >"$scratch/user" &&
         printf '%s' "$POP3_BENCH_PASSWORD" >"$scratch/password")
-    if ! BREVIKON_SERVER=$dovecot_server "$build/bench/ok_to_box" --prepare \
-        "xdotool key Tab Tab && xdotool type --file '$scratch/user' && xdotool key Tab &&
-         xdotool type --file '$scratch/password'" \
-        "$brevikon_title" "$box_title" "$timeout_s" "$brevikon" >/dev/null 2>>"$log" ||
-        [ ! -s "$profile/config/brevikon/pop3mail.ini" ]; then
-        note "the typed log-in into Brevikon did not leave a profile" && return 1
-    fi
+    local template bus
+    for template in profile-template profile-keyfile-template; do
+        bus=()
+        [ "$template" = profile-template ] || bus=(-u DBUS_SESSION_BUS_ADDRESS)
+        lay_profile "$profile" ''
+        if ! env "${bus[@]}" BREVIKON_SERVER="$dovecot_server" "$build/bench/ok_to_box" --prepare \
+            "xdotool key Tab Tab && xdotool type --file '$scratch/user' && xdotool key Tab &&
+             xdotool type --file '$scratch/password'" \
+            "$brevikon_title" "$box_title" "$timeout_s" "$brevikon" >/dev/null 2>>"$log" ||
+            [ ! -s "$profile/config/brevikon/pop3mail.ini" ]; then
+            note "the typed log-in into Brevikon did not leave a profile" && return 1
+        fi
+        cp -a -- "$profile" "$scratch/$template"
+    done
     rm -f -- "$scratch/user" "$scratch/password"
-    cp -a -- "$profile" "$scratch/profile-template"
 
     for ((round = 0; round <= rounds; round++)); do
         progress "round $round of $rounds"
@@ -199,7 +212,13 @@ desktop_rounds() {
                 lay_profile "$profile" "$scratch/profile-template"
                 batch_command=(env "BREVIKON_SERVER=127.0.0.1:$instant_port" "$brevikon" --batch)
                 ;;
+            brevikon-keyfile)
+                lay_profile "$profile" "$scratch/profile-keyfile-template"
+                batch_command=(env -u DBUS_SESSION_BUS_ADDRESS
+                    "BREVIKON_SERVER=127.0.0.1:$instant_port" "$brevikon" --batch)
+                ;;
             mpop) batch_command=(mpop -C "$mpoprc" --auth-only bench) ;;
+            mpop-keyring) batch_command=(mpop -C "$mpoprc_keyring" --auth-only bench) ;;
             raw) batch_command=("$build/bench/pop3_exchange" raw 127.0.0.1 "$instant_port" 1) ;;
             esac
             line=$("$build/bench/process_wall" "${batch_command[@]}" 2>>"$log") ||
@@ -268,7 +287,7 @@ silent_rounds=${silent_rounds:-$rounds}
 build=$(realpath -m -- "$build")
 brevikon=$(realpath -m -- "${brevikon:-$build/brevikon}")
 for tool in dovecot "$python" Xvfb dbus-run-session gnome-keyring-daemon openbox xprop xdotool \
-    zenity yad mpop cmake; do
+    zenity yad mpop secret-tool cmake; do
     command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null ||
         { note "$tool is not installed (scripts/deps.sh bench)" && exit 1; }
 done

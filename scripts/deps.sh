@@ -15,7 +15,7 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-ap
       dpkg-dev file man-db lintian x11-utils xdotool libx11-dev openbox weston at-spi2-core
       gir1.2-atspi-2.0 python3-gi shellcheck)
 # mpop: a POP3 client of its own that brevikon --batch is measured against.
-bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev mpop)
+bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev mpop libsecret-tools)
 # The Windows build: Debian's MinGW-w64, zlib for it, GoogleTest's sources, what fetches and
 # unpacks Debian's wxWidgets source, NSIS for the installer, and Wine with a display and Dovecot
 # to run the tests under.

@@ -17,10 +17,5 @@ bool KeyStore::KeyForSealing(SecretKey& key, KeyHome& home, std::string* why) co
 bool KeyStore::FindKey(KeyHome home, SecretKey& key, std::string* why) const {
     if (home == KeyHome::KeyFile)
         return m_keyFile.Load(key) == KeyFile::Status::Loaded;
-    std::string locked;
-    if (m_useKeyring && FindKeyringKey(key, &locked))
-        return true;
-    if (why && !locked.empty())
-        *why = "the keyring \"" + locked + "\" is locked";
-    return false;
+    return m_useKeyring && FindKeyringKey(key, why);
 }

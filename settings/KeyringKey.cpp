@@ -197,8 +197,12 @@ bool RunBounded(bool create, SecretKey& key, std::string* lockedKeyring) {
 
 } // namespace
 
-bool FindKeyringKey(SecretKey& key, std::string* lockedKeyring) {
-    return RunBounded(false, key, lockedKeyring);
+bool FindKeyringKey(SecretKey& key, std::string* why) {
+    std::string locked;
+    const bool found = RunBounded(false, key, &locked);
+    if (why && !locked.empty())
+        *why = "the keyring \"" + locked + "\" is locked";
+    return found;
 }
 
 bool FindOrCreateKeyringKey(SecretKey& key) {

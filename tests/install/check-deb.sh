@@ -79,9 +79,10 @@ contents() {
     local out=$1 tree=$2
     local debs=("$out"/*.deb)
     local deb=${debs[0]} listing
-    # The programs: the command, the batch log-in and the one with the windows, executable and
-    # stripped.
-    local programs='^\./usr/(bin/brevikon|libexec/brevikon/brevikon-(batch|dialog))$'
+    # The programs, the command and the one with the windows, are executable; they and the
+    # keyring's module are stripped.
+    local programs='^\./usr/(bin/brevikon|libexec/brevikon/brevikon-dialog)$'
+    local stripped='^\./usr/(bin/brevikon|libexec/brevikon/brevikon-(dialog|keyring\.so))$'
     listing=$(dpkg-deb -c "$deb")
     # Same paths as the installation: directories with a slash, files without.
     local installed
@@ -101,14 +102,16 @@ contents() {
     dpkg-deb -x "$deb" "$unpacked"
     local file
     while read -r file; do
-        [[ $file =~ $programs ]] || cmp -s "$tree/$file" "$unpacked/$file" ||
+        if [[ $file =~ $stripped ]]; then
+            if readelf -S "$unpacked/$file" | grep -E '\.debug_|\.symtab'; then
+                fail "the packaged $file is not stripped"
+            fi
+        elif ! cmp -s "$tree/$file" "$unpacked/$file"; then
             fail "the packaged $file differs from the installed one"
-    done < <(cd "$tree" && find . -type f)
-    for file in ./usr/bin/brevikon ./usr/libexec/brevikon/brevikon-{batch,dialog}; do
-        if readelf -S "$unpacked/$file" | grep -E '\.debug_|\.symtab'; then
-            fail "the packaged $file is not stripped"
         fi
-    done
+    done < <(cd "$tree" && find . -type f)
+    [ "$(grep -cE "$stripped" <<<"$installed")" = 3 ] ||
+        fail "the package lacks one of the programs or the keyring's module"
 }
 
 case "${1:-}" in

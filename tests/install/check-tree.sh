@@ -13,9 +13,10 @@ fail() {
 }
 
 app=com.example.veldra.Brevikon
-# The command, and the programs that it starts for the batch log-in and for the dialog.
-programs=(usr/bin/brevikon usr/libexec/brevikon/brevikon-batch
-    usr/libexec/brevikon/brevikon-dialog)
+# The command, the program that it starts for the dialog and the module that it loads to ask the
+# keyring.
+programs=(usr/bin/brevikon usr/libexec/brevikon/brevikon-dialog)
+module=usr/libexec/brevikon/brevikon-keyring.so
 data=(
     "usr/share/applications/$app.desktop"
     "usr/share/metainfo/$app.metainfo.xml"
@@ -30,16 +31,18 @@ for size in 16 24 32 48 64 128 256; do
     data+=("usr/share/icons/hicolor/${size}x$size/apps/$app.png")
 done
 
-if ! diff <(printf '%s\n' "${programs[@]}" "${data[@]}" | sort) \
+if ! diff <(printf '%s\n' "${programs[@]}" "$module" "${data[@]}" | sort) \
     <(cd "$root" && find . ! -type d | sed 's|^\./||' | sort); then
     fail "the installed files (>) are not the program's files (<)"
 fi
 
 regular() { [ -f "$1" ] && [ ! -L "$1" ]; }
-for program in "${programs[@]}"; do
+for program in "${programs[@]}" "$module"; do
     regular "$root/$program" || fail "$program is not a regular file"
     mode=$(stat -c %a "$root/$program")
-    [ "$mode" = 755 ] || fail "$program has mode $mode"
+    want=755
+    [ "$program" != "$module" ] || want=644
+    [ "$mode" = $want ] || fail "$program has mode $mode"
     magic=$(head -c 4 "$root/$program" | od -An -c | tr -d ' ')
     [ "$magic" = 177ELF ] || fail "$program is no ELF file"
     # The build tree's library path must not travel with the installed program.
@@ -47,18 +50,37 @@ for program in "${programs[@]}"; do
         fail "$program carries a library search path"
     fi
 done
-# The command loads no window library and no keyring library: --help and --version run without
-# them. For --batch it starts the installed batch program, which, with nothing stored, says so;
-# for the dialog the installed program with the windows, which, without a display, says so.
+# The command loads no window library and no keyring library: --help, --version and a --batch
+# whose key is not in the keyring run without them. For a key in the keyring --batch loads the
+# installed module, which links libsecret; for the dialog it starts the installed program with the
+# windows, which, without a display, says so.
 if readelf -d "$root/usr/bin/brevikon" |
-    grep -E 'NEEDED.*(libwx|libgtk|libgdk|libX11|libsecret|libsodium)'; then
+    grep -E 'NEEDED.*(libwx|libgtk|libgdk|libX11|libsecret|libgio)'; then
     fail "usr/bin/brevikon loads a window or keyring library"
 fi
-empty_home=$(mktemp -d)
-said=$(env -u XDG_CONFIG_HOME -u DBUS_SESSION_BUS_ADDRESS HOME="$empty_home" \
+readelf -d "$root/$module" | grep -q 'NEEDED.*libsecret' || fail "$module does not link libsecret"
+home=$(mktemp -d)
+said=$(env -u XDG_CONFIG_HOME -u DBUS_SESSION_BUS_ADDRESS HOME="$home" \
     "$root/usr/bin/brevikon" --batch 2>&1 </dev/null || true)
-rm -rf -- "$empty_home"
-grep -q "no settings file" <<<"$said" || fail "usr/bin/brevikon --batch started no batch program: $said"
+grep -q "no settings file" <<<"$said" || fail "usr/bin/brevikon --batch did not look for settings: $said"
+# A password sealed with a key from the keyring (48 bytes: nonce, tag and 8 bytes), and no session
+# bus: the module is loaded and finds no keyring to ask.
+mkdir -p "$home/.config/brevikon"
+printf '1\r\nkunde@veldra.example\r\nk1:%s\r\n' "$(printf 'A%.0s' {1..64})" \
+    >"$home/.config/brevikon/pop3mail.ini"
+chmod -R go-rwx "$home"
+said=$(env -u XDG_CONFIG_HOME DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent HOME="$home" \
+    "$root/usr/bin/brevikon" --batch 2>&1 </dev/null || true)
+if grep -q "cannot be asked" <<<"$said" || ! grep -q "no saved password" <<<"$said"; then
+    fail "usr/bin/brevikon --batch did not ask the keyring through its module: $said"
+fi
+# Without its module the command says so, and uses no password.
+mkdir "$home/bin" && cp "$root/usr/bin/brevikon" "$home/bin/"
+said=$(env -u XDG_CONFIG_HOME DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent HOME="$home" \
+    "$home/bin/brevikon" --batch 2>&1 </dev/null) && fail "--batch without its module logged in"
+grep -q "the keyring cannot be asked: .*brevikon-keyring.so" <<<"$said" ||
+    fail "usr/bin/brevikon --batch without its module did not say so: $said"
+rm -rf -- "$home"
 said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/brevikon" 2>&1 </dev/null || true)
 grep -q "no graphical display" <<<"$said" || fail "usr/bin/brevikon started no dialog program: $said"
 for file in "${data[@]}"; do

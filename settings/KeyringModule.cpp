@@ -1,0 +1,13 @@
+// brevikon-keyring.so: the keyring's lookup, with libsecret, for the loader of KeyringModule.h.
+#include "KeyringModule.h"
+#include "KeyringKey.h"
+
+#define KEYRING_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+
+KEYRING_MODULE_EXPORT bool KeyringModuleFind(SecretKey* key, std::string* why) {
+    return FindKeyringKey(*key, why);
+}
+
+KEYRING_MODULE_EXPORT bool KeyringModuleFindOrCreate(SecretKey* key) {
+    return FindOrCreateKeyringKey(*key);
+}
