@@ -1,6 +1,7 @@
 // Throughput of the line transport: a peer streams many lines over loopback, and the connection
 // takes them one by one, either through ReadLine or through one WaitFor that drops every line
-// until the last one carries the marker. The argument is the length of a line.
+// until the last one carries the marker. The argument is the length of a line; 1 is the flood of
+// lines "x" of run-comparisons.sh.
 #include "pop3/CPop3Connection.h"
 #include "tests/support/ScriptedPop3Peer.h"
 
@@ -77,7 +78,14 @@ void WaitThroughLines(benchmark::State& state) {
     Count(state, stream.size());
 }
 
+// The line lengths, and a fixed count of rounds: each makes a connection of its own, outside the
+// timing, and one that is timed in microseconds would otherwise be run until the closed
+// connections waiting out their time on the loopback make every further bind slow.
+void Settings(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(1)->Arg(8)->Arg(64)->Arg(500)->Iterations(200)->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(ReadLines)->Arg(8)->Arg(64)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(WaitThroughLines)->Arg(8)->Arg(64)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadLines)->Apply(Settings);
+BENCHMARK(WaitThroughLines)->Apply(Settings);
