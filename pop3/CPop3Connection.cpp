@@ -246,14 +246,19 @@ int CPop3Connection::WaitFor(const char* pattern, int seconds) {
     bool found = false;
     unsigned linesSinceClock = 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(seconds, 0) * 1000LL);
+    bool lineHeld = HasCompleteLine();
     for (;;) {
-        if (!HasCompleteLine() && !m_peerClosed && m_socket != winsock::INVALID_SOCKET) {
+        if (!lineHeld && !m_peerClosed && m_socket != winsock::INVALID_SOCKET) {
             // Sleep until data arrives or the deadline passes.
             const auto remaining =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             winsock::WaitForSocket(m_socket, POLLIN,
                                    static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
         }
+        // The lines that cannot hold the marker go all at once, unless the wait is to take
+        // exactly one line.
+        if (seconds > 0 && markerLength > 0)
+            DropLinesBefore(marker[0]);
         // Each line is judged where it lies, cut as a line buffer of kTextSize bytes would cut it.
         const char* line = nullptr;
         const std::size_t length = TakeLine(line, kTextSize);
@@ -263,7 +268,7 @@ int CPop3Connection::WaitFor(const char* pattern, int seconds) {
             break;
         }
         // No more data can come, and none that is held makes a line.
-        const bool lineHeld = HasCompleteLine();
+        lineHeld = HasCompleteLine();
         if (m_peerClosed && !lineHeld)
             break;
         // Reading the clock costs more than judging a short line: while lines are held it is
@@ -312,13 +317,14 @@ std::size_t CPop3Connection::TakeLine(const char*& line, std::size_t size) {
     };
 
     dropCutRest();
-    if (!HasCompleteLine()) {
+    const char* cr = FindCr(Held(), m_recvLen);
+    if (!cr && m_recvLen < kAreaSize) {
         Receive();
         dropCutRest();
+        cr = FindCr(Held(), m_recvLen);
+        if (!cr && m_recvLen < kAreaSize)
+            return 0; // the line's end has not come yet; its bytes wait for the next receive
     }
-    const char* cr = FindCr(Held(), m_recvLen);
-    if (!cr && m_recvLen < kAreaSize)
-        return 0; // the line's end has not come yet; its bytes wait for the next receive
 
     // A line, or a full area without a CR, which is taken as a line too long to hold.
     const std::size_t lineLength = cr ? static_cast<std::size_t>(cr - Held()) : m_recvLen;
@@ -330,6 +336,33 @@ std::size_t CPop3Connection::TakeLine(const char*& line, std::size_t size) {
         m_skipToCr = true;
     }
     return std::min(lineLength, size - 1);
+}
+
+void CPop3Connection::DropLinesBefore(char first) {
+    const char* const held = Held();
+    const char* const mark = static_cast<const char*>(std::memchr(held, first, m_recvLen));
+    // No line that ends before `end` holds the marker: none of its bytes can begin it.
+    const char* const end = mark ? mark : held + m_recvLen;
+    const char* const firstCr = FindCr(held, static_cast<std::size_t>(end - held));
+    if (!firstCr)
+        return;
+    const char* lastCr = end - 1;
+    while (*lastCr != '\r')
+        --lastCr;
+    // The held bytes begin a line (or the rest of a cut one), so the first CR ends it. In a row
+    // of CRs the first ends a line, the next is the byte dropped behind it, and so on; a row
+    // begins at the first CR or behind a byte that is no CR.
+    const char* row = lastCr;
+    while (row > firstCr && row[-1] == '\r')
+        --row;
+    const bool endsLine = (lastCr - row) % 2 == 0;
+    // Through the last CR and the byte behind it, which may not have come yet; or through the
+    // last CR, itself the byte behind the CR that ends the line before.
+    const std::size_t taken = static_cast<std::size_t>(lastCr - held) + (endsLine ? 2 : 1);
+    if (taken > m_recvLen)
+        m_dropNextByte = true;
+    TakeFront(taken);
+    m_skipToCr = false;
 }
 
 int CPop3Connection::Receive() {

@@ -84,6 +84,10 @@ private:
     // how many of them ReadLine would give (at most size - 1); 0 when no line was taken or the
     // line is empty.
     std::size_t TakeLine(const char*& line, std::size_t size);
+    // Drops at once the whole lines at the front of the held bytes that end before the first
+    // byte `first` among them, in which no marker that begins with it can lie; leaves the held
+    // bytes as that many takes of a line would.
+    void DropLinesBefore(char first);
     void SetError(const char* first, const char* second = "", const char* third = "");
 
     sockaddr_in m_addr;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,19 @@ std::vector<WaitCase> WaitCases() {
          "+OK",
          0},
         {"a late LF behind a CR", {Send("-ERR\r"), Pause(30ms), Send("\n+OK\r\n")}, "+OK", 1},
+        // Lines behind the first one of a receive, and CRs in a row: each CR that ends a line
+        // takes the byte behind it, a CR too.
+        {"two CRs in a row: the second is dropped", {Send("-ERR\r\nx\r\r+OK\r\n")}, "+OK", 1},
+        {"three CRs in a row: the third ends a line", {Send("-ERR\r\nx\r\r\r+OK\r\n")}, "+OK", 0},
+        {"lines, then a late byte behind their last CR",
+         {Send("-ERR\r\nx\r"), Pause(30ms), Send("+OK\r\n")},
+         "+OK",
+         0},
+        {"lines, then a late LF behind their last CR",
+         {Send("-ERR\r\nx\r"), Pause(30ms), Send("\n+OK\r\n")},
+         "+OK",
+         1},
+        {"an empty marker: the first line that is not empty", {Send("\r\none\r\ntwo\r\n")}, "", 1},
         {"bytes without CR before the hang-up are no line", {Send("+OK no end")}, "+OK", 0},
         {"marker within the first 511 bytes of a long line",
          {Send(std::string(508, 'a') + "+OK" + std::string(100, 'b') + "\r\n")},
@@ -81,6 +96,50 @@ TEST(ConnectionWait, FindsTheMarkerOnlyWhereALineHoldsItExactly) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
         EXPECT_STREQ(connection.ErrorText(), c.expected ? "" : kTimeout);
         EXPECT_TRUE(IsBlocking(connection));
+    }
+}
+
+// The wait drops the lines that cannot hold the marker in bulk: whatever the bytes, it is to end
+// on the line that reading the lines one by one finds first, and leave the lines behind it held.
+TEST(ConnectionWait, TakesTheLinesThatReadingThemOneByOneGives) {
+    const std::vector<std::string> pieces = {"x",  "+",    "+OK",  "O",   "\r",
+                                             "\n", "\r\n", "\r\r", "\0"s, std::string(600, 'a')};
+    std::mt19937 random(1);
+    const auto pick = [&](std::size_t count) { return random() % count; };
+    for (int round = 0; round < 100; ++round) {
+        const char* marker = round % 4 ? "+OK" : "O";
+        std::string stream;
+        for (std::size_t i = 0, count = 10 + pick(30); i < count; ++i)
+            stream += pieces[pick(pieces.size())];
+        // Some streams take many receives, the area filled and moved between them.
+        if (round % 10 == 0)
+            for (std::string once = stream; stream.size() < 100000;)
+                stream += once;
+        // Every other stream comes in two parts, split anywhere.
+        const std::size_t split = round % 2 ? pick(stream.size()) : 0;
+        const auto script = [&] {
+            return std::vector<Step>{Send(stream.substr(0, split)), Pause(2ms),
+                                     Send(stream.substr(split)), HangUp()};
+        };
+        SCOPED_TRACE(testing::Message() << "marker " << marker << ", split at " << split
+                                        << ", stream " << testing::PrintToString(stream));
+        // Each read takes a line or makes a receive; past the hang-up it makes a receive at once.
+        const int calls = static_cast<int>(std::count(stream.begin(), stream.end(), '\r') +
+                                           stream.size() / 100 + 50);
+
+        PeerConnection reference(script());
+        ASSERT_EQ(reference.connectResult, CPop3Connection::kConnected);
+        std::vector<std::string> expectedRest = ReadLines(*reference.connection, 512, calls);
+        const auto match = std::find_if(expectedRest.begin(), expectedRest.end(), [&](auto& line) {
+            return line.find(marker) != std::string::npos;
+        });
+        const int expected = match != expectedRest.end();
+        expectedRest.erase(expectedRest.begin(), expected ? match + 1 : match);
+
+        PeerConnection link(script());
+        ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
+        EXPECT_EQ(link.connection->WaitFor(marker, 5), expected);
+        EXPECT_EQ(ReadLines(*link.connection, 512, calls), expectedRest);
     }
 }
 
