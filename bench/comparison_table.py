@@ -9,7 +9,9 @@ SAMPLE_DIR holds what the measuring programs printed:
   window-PROGRAM.txt                lines "startup_ms=.. rss_kib=.." of window_start, for
                                     PROGRAM brevikon, floor, same, zenity and yad
   okbox-{brevikon,floor}-SERVER.txt lines "cpu_ms=.. stat_ms=.. real_ms=.. rest_cpu_ms=..
-                                    rest_ms=.." of ok_to_box, for SERVER dovecot and flood
+                                    rest_ms=.." of ok_to_box, for SERVER dovecot, flood (the
+                                    peer with lines before its greeting) and instant (the same
+                                    peer without them)
   okbox-brevikon-field.txt          the same, Enter in the password field instead of on OK
   window-brevikon-stored.txt        window_start's lines for Brevikon with its stored profile
   batch-CLIENT.txt                  lines "wall_ms=.. status=.." of process_wall, for CLIENT
@@ -151,7 +153,7 @@ def look_rows(path):
 def login_rows(path, machine):
     rows = []
     okbox = {(name, server): field(path("okbox-%s-%s.txt" % (name, server)), "cpu_ms")
-             for name in ("brevikon", "floor") for server in ("dovecot", "flood")}
+             for name in ("brevikon", "floor") for server in ("dovecot", "flood", "instant")}
     mine, theirs = okbox["brevikon", "dovecot"], okbox["floor", "dovecot"]
     rows.append(("CPU time of the whole process from OK to the \"Success\" box, local Dovecot "
                  "(%d rounds), vs the floor" % len(mine),
@@ -186,22 +188,37 @@ def login_rows(path, machine):
     def extra(flood, plain):
         return statistics.median(flood) - statistics.median(plain)
 
-    samples = (okbox["brevikon", "flood"], okbox["brevikon", "dovecot"],
-               okbox["floor", "flood"], okbox["floor", "dovecot"])
-    # Where the floor's extra comes out as nothing in a resample, the ratio has no upper bound.
+    # Against the same peer without the lines, not against Dovecot, which answers some 25 ms
+    # later and with replies of its own: against Dovecot the floor took 0.1 to 2.1 ms more from
+    # OK to the box than against the peer without lines (in four runs), as much as its whole
+    # extra, which that took off its lines' cost.
+    samples = (okbox["brevikon", "flood"], okbox["brevikon", "instant"],
+               okbox["floor", "flood"], okbox["floor", "instant"])
+    # Where the floor's extra comes out as nothing in a resample, the ratio has no upper bound;
+    # it is shown, but the goal (Brevikon's extra at most FLOOD_LIMIT times the floor's) is judged
+    # by the interval of Brevikon's extra less FLOOD_LIMIT times the floor's. The floor's extra is
+    # a few milliseconds at most, within the spread of a whole process's CPU time from OK to the
+    # box from one start to the next, so that the ratio's interval often reaches infinity, and
+    # then could not show the goal met however small Brevikon's extra; the difference has no
+    # such pole.
     ratio, low, high = interval(
         lambda a, b, c, d: extra(a, b) / extra(c, d) if extra(c, d) > 0 else float("inf"),
         samples)
+    _, excess_low, excess_high = interval(
+        lambda a, b, c, d: extra(a, b) - FLOOD_LIMIT * extra(c, d), samples)
     _, mine_low, mine_high = interval(extra, samples[:2])
     _, floor_low, floor_high = interval(extra, samples[2:])
     rows.append(("Extra CPU time from OK to the box for %s lines before the greeting "
-                 "(median OK to box with them minus without; 95 %% intervals)"
+                 "(median OK to box with them minus without, same peer; 95 %% intervals)"
                  % f"{int(machine['flood_lines']):,}",
                  "%.2f ms (%.2f–%.2f)" % (extra(*samples[:2]), mine_low, mine_high),
                  "%.2f ms (%.2f–%.2f)" % (extra(*samples[2:]), floor_low, floor_high),
                  "%s (%s–%s)" % tuple("∞" if value == float("inf") else "%.1f" % value
                                       for value in (ratio, low, high)),
-                 "≤ %.2f" % FLOOD_LIMIT, verdict(low, high, FLOOD_LIMIT)))
+                 "≤ %.2f" % FLOOD_LIMIT,
+                 verdict(excess_low, excess_high, 0.0)
+                 + " (95 %%: Brevikon's extra less %g times the floor's, %.2f–%.2f ms)"
+                 % (FLOOD_LIMIT, excess_low, excess_high)))
 
     silent = {name: read_pairs(path("silent-%s.txt" % name)) for name in ("brevikon", "floor")}
     span = "%s s of the 20-second reply wait from %.0f s after the connection, silent server" % (

@@ -27,7 +27,8 @@
 #      (where the build has one).
 #   4. CPU time of the whole process from OK to the "Success" box (bench/ok_to_box), Brevikon
 #      against the bare floor, both with prefilled fields: against the Dovecot of 2, and against
-#      bench/flood_peer, which sends 200,000 lines "x" before its greeting.
+#      bench/flood_peer, which sends 200,000 lines "x" before its greeting, and the same peer
+#      without them (the lines' extra CPU is the difference between these two).
 #      Also the CPU time from OK until the program rests with the box up, and when that is; and
 #      the time from Enter in the password field to the box (Brevikon alone, against Enter on OK).
 #   5. CPU time and wake-ups (context switches of all threads) over 8 s of the reply wait against
@@ -181,11 +182,15 @@ desktop_rounds() {
                 "${command[@]:1}" 2>>"$log") || { note "start-up of $program failed" && return 1; }
             keep "window-$program"
         done
-        for server in dovecot flood; do
+        for server in dovecot flood instant; do
             for ((k = 0; k < 2; k++)); do
                 program=${login_programs[(round + k) % 2]}
                 login_command "$program"
-                [ "$server" = dovecot ] && address=$dovecot_server || address=$flood_server
+                case $server in
+                dovecot) address=$dovecot_server ;;
+                flood) address=$flood_server ;;
+                instant) address=127.0.0.1:$instant_port ;;
+                esac
                 line=$(BREVIKON_SERVER=$address "$build/bench/ok_to_box" "${command[0]}" \
                     "$box_title" "$timeout_s" "${command[@]:1}" 2>>"$log") ||
                     { note "OK to box of $program against $server failed" && return 1; }
