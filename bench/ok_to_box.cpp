@@ -61,10 +61,15 @@ int main(int argc, char** argv) {
     const pid_t pid = desktop.StartFocused(argv + 4, title, timeout);
     if (pid < 0)
         return 1;
-    if (prepare && std::system(prepare) != 0) {
-        std::fprintf(stderr, "ok_to_box: the preparation failed\n");
-        End(pid);
-        return 1;
+    // The keys of the preparation go to a dialog that has finished its start (its fields filled,
+    // its focus placed), as a person's would.
+    if (prepare) {
+        AwaitIdle(pid, milliseconds(150), milliseconds(3000));
+        if (std::system(prepare) != 0) {
+            std::fprintf(stderr, "ok_to_box: the preparation failed\n");
+            End(pid);
+            return 1;
+        }
     }
     if (!AwaitIdle(pid, milliseconds(150), milliseconds(3000)))
         std::fprintf(stderr, "ok_to_box: the program did not come to rest; measured anyway\n");
