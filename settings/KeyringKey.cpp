@@ -61,32 +61,66 @@ struct LookUpResult {
     std::string lockedKeyring; // where the key stands in a locked keyring, that keyring's name
 };
 
+// The search for the key's items, and the opening of the encrypted session its secret travels
+// in, asked for at once: the service answers the search while the session's keys are made, the
+// longest step of a lookup. Both run on a main context of this call's own.
+struct SearchAndSession {
+    SearchAndSession(SecretService* service, GCancellable* cancellable) {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        GHashTable* attributes = secret_attributes_build(KeySchema(), kKeyringPurposeAttribute,
+                                                         kKeyringPurpose, nullptr);
+        secret_service_search_for_dbus_paths(service, KeySchema(), attributes, cancellable,
+                                             &SearchAndSession::Searched, this);
+        g_hash_table_unref(attributes);
+        secret_service_ensure_session(service, cancellable, &SearchAndSession::SessionOpened, this);
+        while (pending > 0)
+            g_main_context_iteration(context, TRUE);
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+    }
+    ~SearchAndSession() {
+        g_strfreev(unlocked);
+        g_strfreev(locked);
+    }
+
+    static void Searched(GObject* service, GAsyncResult* result, gpointer self) {
+        auto* call = static_cast<SearchAndSession*>(self);
+        call->answered = secret_service_search_for_dbus_paths_finish(
+            SECRET_SERVICE(service), result, &call->unlocked, &call->locked, nullptr);
+        --call->pending;
+    }
+    static void SessionOpened(GObject* service, GAsyncResult* result, gpointer self) {
+        auto* call = static_cast<SearchAndSession*>(self);
+        secret_service_ensure_session_finish(SECRET_SERVICE(service), result, nullptr);
+        --call->pending;
+    }
+
+    int pending = 2;
+    bool answered = false;
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+};
+
 // One search by object path, then the secrets of the unlocked items in one call: no proxy is
 // made for an item, and a locked item's keyring is looked at only where no key was found.
 LookUpResult LookUp(SecretService* service, SecretKey& key, GCancellable* cancellable) {
     LookUpResult result;
-    GHashTable* attributes =
-        secret_attributes_build(KeySchema(), kKeyringPurposeAttribute, kKeyringPurpose, nullptr);
-    gchar** unlocked = nullptr;
-    gchar** locked = nullptr;
-    result.answered = secret_service_search_for_dbus_paths_sync(
-        service, KeySchema(), attributes, cancellable, &unlocked, &locked, nullptr);
-    g_hash_table_unref(attributes);
-    if (result.answered && unlocked && *unlocked) {
+    SearchAndSession found(service, cancellable);
+    result.answered = found.answered;
+    if (result.answered && found.unlocked && *found.unlocked) {
         GHashTable* secrets = secret_service_get_secrets_for_dbus_paths_sync(
-            service, const_cast<const gchar**>(unlocked), cancellable, nullptr);
+            service, const_cast<const gchar**>(found.unlocked), cancellable, nullptr);
         result.answered = secrets != nullptr;
-        for (gchar** path = unlocked; secrets && *path && !result.found; ++path) {
+        for (gchar** path = found.unlocked; secrets && *path && !result.found; ++path) {
             auto* value = static_cast<SecretValue*>(g_hash_table_lookup(secrets, *path));
             result.found = value && DecodeKey(secret_value_get_text(value), key);
         }
         if (secrets)
             g_hash_table_unref(secrets); // wipes each text with its value's last reference
     }
-    if (result.answered && !result.found && locked && *locked)
-        result.lockedKeyring = KeyringName(service, *locked, cancellable);
-    g_strfreev(unlocked);
-    g_strfreev(locked);
+    if (result.answered && !result.found && found.locked && *found.locked)
+        result.lockedKeyring = KeyringName(service, *found.locked, cancellable);
     return result;
 }
 
