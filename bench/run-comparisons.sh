@@ -210,23 +210,27 @@ desktop_rounds() {
             "$settle_ms" "$timeout_s" "$brevikon" 2>>"$log") ||
             { note "start-up of brevikon with its profile failed" && return 1; }
         keep window-brevikon-stored
+        # Each client is started by process_wall itself, its environment set before: a program
+        # such as env in front of it would be timed with it.
         for ((k = 0; k < ${#batch_clients[@]}; k++)); do
             client=${batch_clients[(round + k) % ${#batch_clients[@]}]}
+            batch_start=(env)
             case $client in
             brevikon)
                 lay_profile "$profile" "$scratch/profile-template"
-                batch_command=(env "BREVIKON_SERVER=127.0.0.1:$instant_port" "$brevikon" --batch)
+                batch_command=("$brevikon" --batch)
                 ;;
             brevikon-keyfile)
                 lay_profile "$profile" "$scratch/profile-keyfile-template"
-                batch_command=(env -u DBUS_SESSION_BUS_ADDRESS
-                    "BREVIKON_SERVER=127.0.0.1:$instant_port" "$brevikon" --batch)
+                batch_start+=(-u DBUS_SESSION_BUS_ADDRESS)
+                batch_command=("$brevikon" --batch)
                 ;;
             mpop) batch_command=(mpop -C "$mpoprc" --auth-only bench) ;;
             mpop-keyring) batch_command=(mpop -C "$mpoprc_keyring" --auth-only bench) ;;
             raw) batch_command=("$build/bench/pop3_exchange" raw 127.0.0.1 "$instant_port" 1) ;;
             esac
-            line=$("$build/bench/process_wall" "${batch_command[@]}" 2>>"$log") ||
+            batch_start+=("BREVIKON_SERVER=127.0.0.1:$instant_port" "$build/bench/process_wall")
+            line=$("${batch_start[@]}" "${batch_command[@]}" 2>>"$log") ||
                 { note "the batch log-in of $client failed" && return 1; }
             keep "batch-$client"
         done
