@@ -49,7 +49,6 @@ int RunBatch() {
 
 } // namespace
 
-#include <time.h>
 int main(int argc, char** argv) {
     const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                  argc > 1 ? static_cast<size_t>(argc - 1) : 0);
