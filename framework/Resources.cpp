@@ -28,6 +28,47 @@ bool Decode(std::span<const unsigned char> bytes, wxBitmapType type, wxImage& im
     return image.LoadFile(stream, type, index) && image.IsOk();
 }
 
+wxBitmap BitmapFrom(ResourceLoader loader, int id) {
+    wxImage image;
+    return Decode(Bytes(loader, id), wxBITMAP_TYPE_BMP, image) ? wxBitmap(image) : wxBitmap();
+}
+
+// A picture and the same picture at twice the pixels, which is decoded only once something asks
+// for another size than the picture's own: at scale 1, the only scale of most screens, never.
+// Whatever is asked then, the answer is the one of a bundle of both pictures, or of the picture
+// alone where the other one is absent or not twice the size.
+class TwiceOnDemand : public wxBitmapBundleImpl {
+public:
+    TwiceOnDemand(const wxBitmap& bitmap, ResourceLoader loader, int id2x)
+        : m_bitmap(bitmap), m_loader(loader), m_id2x(id2x) {}
+
+    wxSize GetDefaultSize() const override { return m_bitmap.GetSize(); }
+
+    wxSize GetPreferredBitmapSizeAtScale(double scale) const override {
+        return scale == 1.0 ? m_bitmap.GetSize() : Both().GetPreferredBitmapSizeAtScale(scale);
+    }
+
+    wxBitmap GetBitmap(const wxSize& size) override {
+        return size == m_bitmap.GetSize() ? m_bitmap : Both().GetBitmap(size);
+    }
+
+private:
+    const wxBitmapBundle& Both() const {
+        if (!m_both.IsOk()) {
+            const wxBitmap twice = BitmapFrom(m_loader, m_id2x);
+            m_both = twice.IsOk() && twice.GetSize() == 2 * m_bitmap.GetSize()
+                         ? wxBitmapBundle::FromBitmaps(m_bitmap, twice)
+                         : wxBitmapBundle(m_bitmap);
+        }
+        return m_both;
+    }
+
+    const wxBitmap m_bitmap;
+    const ResourceLoader m_loader;
+    const int m_id2x;
+    mutable wxBitmapBundle m_both;
+};
+
 // The images of an icon group, in the group's order.
 std::vector<wxImage> GroupImages(std::span<const unsigned char> bytes) {
     std::vector<wxImage> images;
@@ -67,18 +108,16 @@ void SetResourceLoader(ResourceLoader loader) {
 }
 
 wxBitmap LoadBitmapResource(int id) {
-    wxImage image;
-    return Decode(Bytes(g_loader, id), wxBITMAP_TYPE_BMP, image) ? wxBitmap(image) : wxBitmap();
+    return BitmapFrom(g_loader, id);
 }
 
 wxBitmapBundle LoadBitmapResources(int id, int id2x) {
     const wxBitmap bitmap = LoadBitmapResource(id);
     if (!bitmap.IsOk())
         return wxBitmapBundle();
-    const wxBitmap twice = id2x ? LoadBitmapResource(id2x) : wxBitmap();
-    if (!twice.IsOk() || twice.GetSize() != 2 * bitmap.GetSize())
+    if (!id2x)
         return wxBitmapBundle(bitmap);
-    return wxBitmapBundle::FromBitmaps(bitmap, twice);
+    return wxBitmapBundle::FromImpl(new TwiceOnDemand(bitmap, g_loader, id2x));
 }
 
 HICON LoadIconResource(int id, int size) {
