@@ -79,6 +79,8 @@ struct SearchAndSession {
         g_main_context_pop_thread_default(context);
         g_main_context_unref(context);
     }
+    SearchAndSession(const SearchAndSession&) = delete;
+    SearchAndSession& operator=(const SearchAndSession&) = delete;
     ~SearchAndSession() {
         g_strfreev(unlocked);
         g_strfreev(locked);
@@ -151,8 +153,8 @@ bool Store(const SecretKey& key, GCancellable* cancellable) {
 // The lookup, and for `create` a new key where the service answered that it has none and its
 // default keyring is open. Where the key stands in a locked keyring, none is made.
 LookUpResult FindOrCreate(bool create, SecretKey& key, GCancellable* cancellable) {
-    // The secrets' session is opened with the first secret asked for, and no collection is
-    // loaded up front.
+    // The secrets' session is opened beside the first search (SearchAndSession), not with the
+    // service, and no collection is loaded up front.
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, nullptr);
     if (!service)
         return {};
