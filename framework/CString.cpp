@@ -33,7 +33,7 @@ void CString::ReleaseBuffer(int newLength) {
 void CString::Wipe() {
     // The whole capacity: a shorter text may stand where a longer one stood before.
     m_bytes.resize(m_bytes.capacity());
-    WipeMemory(m_bytes.data(), m_bytes.size());
+    WipeBytes(m_bytes.data(), m_bytes.size());
     m_bytes.clear();
 }
 

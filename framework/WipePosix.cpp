@@ -2,6 +2,7 @@
 
 #include <cstring>
 
-void WipeMemory(void* data, std::size_t size) {
-    explicit_bzero(data, size);
+void WipeBytes(void* data, std::size_t size) {
+    if (data && size)
+        explicit_bzero(data, size);
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
-void WipeMemory(void* data, std::size_t size) {
-    SecureZeroMemory(data, size);
+void WipeBytes(void* data, std::size_t size) {
+    if (data && size)
+        SecureZeroMemory(data, size);
 }

@@ -418,7 +418,7 @@ void CPop3Connection::Close() {
         m_libraryStarted = false;
     }
     // The send area held the password command: it does not outlive the connection.
-    WipeMemory(m_sendBuf, sizeof m_sendBuf);
+    WipeBytes(m_sendBuf, sizeof m_sendBuf);
 }
 
 // A line can be taken without receiving: a CR is held, or the area is full.

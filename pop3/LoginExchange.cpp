@@ -15,7 +15,7 @@ public:
     Command(const char* prefix, std::string_view argument) : m_line(prefix) {
         m_line.append(argument);
     }
-    ~Command() { WipeMemory(m_line.data(), m_line.size()); }
+    ~Command() { WipeBytes(m_line.data(), m_line.size()); }
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
     const char* c_str() const { return m_line.c_str(); }

@@ -2,10 +2,6 @@
 // keeps no key of its own, neither in a keyring nor in a key file.
 #include "KeyStore.h"
 
-KeyFile KeyFile::ForCurrentUser() {
-    return KeyFile(std::string());
-}
-
 bool KeyStore::KeyForSealing(SecretKey& /*key*/, KeyHome& /*home*/, std::string* why) const {
     if (why)
         *why = "the system's data protection keeps the key";

@@ -2,12 +2,12 @@
 // before its memory is given back.
 #pragma once
 
+#include "framework/Wipe.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
 
-// Zeroes `size` bytes at `data` in a way the compiler does not optimise away.
-void WipeBytes(void* data, std::size_t size);
 // Zeroes the whole capacity of `text` and empties it.
 void WipeString(std::string& text);
 

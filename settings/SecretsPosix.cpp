@@ -6,11 +6,6 @@
 
 static_assert(SecretKey::kSize == crypto_secretbox_KEYBYTES);
 
-void WipeBytes(void* data, std::size_t size) {
-    if (data && size)
-        sodium_memzero(data, size);
-}
-
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;

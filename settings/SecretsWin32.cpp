@@ -3,11 +3,6 @@
 #include <cstdlib>
 #include <windows.h>
 
-void WipeBytes(void* data, std::size_t size) {
-    if (data && size)
-        SecureZeroMemory(data, size);
-}
-
 void ForbidCoreDumps() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     // Windows Error Reporting keeps no report of this program for the user. wer.dll is looked up

@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "AtomicFile.h"
+#include "FileIo.h"
 #include "OwnFile.h"
 #include "PasswordSeal.h"
 #include "Scramble.h"
@@ -11,20 +12,23 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
-// Why the file cannot hold `address`; null when it can.
-const char* AddressTrouble(std::string_view address) {
+std::string LongerThan(const char* what, std::size_t limit) {
+    return std::string(what) + " is longer than " + std::to_string(limit) + " bytes";
+}
+
+// Why the file cannot hold `address`; empty when it can.
+std::string AddressTrouble(std::string_view address) {
     if (address.size() > kMaxTextLength)
-        return "the address is longer than 254 bytes";
+        return LongerThan("the address", kMaxTextLength);
     if (!ScrambleReadsBack(address))
         return "the address holds a byte that the file cannot hold";
     // The reader takes such a word for a password word, never for an address.
     if (PasswordSeal::IsSealedWord(ScrambledWord(address)))
         return "the address begins with bytes that the file cannot hold";
-    return nullptr;
+    return {};
 }
 
 BOOL Failed(std::string* why, std::string reason) {
@@ -81,19 +85,20 @@ BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, con
     std::string_view address = email ? email : "";
     std::string_view secret = password ? password : "";
     if (!IsUsableSettingsDir(dir))
-        return Failed(why, "the directory's name is longer than 499 bytes");
+        return Failed(why, LongerThan("the directory's name", kMaxSettingsDirLength));
 
     // What is not kept, and why. With the flag set, what cannot be held refuses the whole save.
     std::string notKept;
-    if (const char* trouble = AddressTrouble(address)) {
+    if (std::string trouble = AddressTrouble(address); !trouble.empty()) {
         if (saveFlag != 0)
             return Failed(why, trouble);
-        notKept = std::string(trouble) + "; saved without the address";
+        notKept = trouble + "; saved without the address";
         address = {};
     } else if (secret.size() > kMaxTextLength) {
+        const std::string tooLong = LongerThan("the password", kMaxTextLength);
         if (saveFlag != 0)
-            return Failed(why, "the password is longer than 254 bytes");
-        notKept = "the password is longer than 254 bytes; saved without the password";
+            return Failed(why, tooLong);
+        notKept = tooLong + "; saved without the password";
         secret = {};
     }
     if (address.empty() && !secret.empty()) {
@@ -112,7 +117,7 @@ BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, con
         const int error = errno;
         // A save meant to keep no password must not leave an older one behind.
         if (saveFlag == 0)
-            unlink(FileBehindLinks(dir + kSettingsFileName).c_str());
+            RemoveFile(FileBehindLinks(dir + kSettingsFileName));
         return Failed(why, std::strerror(error));
     }
     if (!notKept.empty())

@@ -1,12 +1,11 @@
 #include "SettingsFormat.h"
 
+#include "FileIo.h"
 #include "Scramble.h"
 #include "Secrets.h"
 
-#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <unistd.h>
 
 namespace {
 constexpr std::string_view kLineEnd = "\r\n";
@@ -36,15 +35,12 @@ std::string FormatSettings(int saveFlag, std::string_view email, std::string_vie
 FieldReader::~FieldReader() {
     WipeBytes(m_buffer, sizeof m_buffer);
     if (m_fd >= 0)
-        close(m_fd);
+        CloseFile(m_fd);
 }
 
 int FieldReader::Peek() {
     if (m_pos == m_len) {
-        ssize_t got;
-        do {
-            got = read(m_fd, m_buffer, sizeof m_buffer);
-        } while (got < 0 && errno == EINTR);
+        const std::ptrdiff_t got = ReadSome(m_fd, m_buffer, sizeof m_buffer);
         if (got <= 0)
             return -1;
         m_pos = 0;

@@ -1,5 +1,7 @@
 #include "UserDirs.h"
 
+#include "posix/XdgDirs.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <glib.h>
@@ -12,8 +14,8 @@ bool IsAbsolute(const char* path) {
     return path && path[0] == '/';
 }
 
-} // namespace
-
+// `variable` when it is absolute, else HOME followed by `homeDefault`; empty when there is
+// neither. Never ends in '/' unless it is the root.
 std::string UserBaseDir(const char* variable, const char* homeDefault) {
     const char* value = std::getenv(variable);
     std::string base;
@@ -33,6 +35,15 @@ std::string UserBaseDir(const char* variable, const char* homeDefault) {
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     return base;
+}
+
+} // namespace
+
+std::string ProgramFolderBelow(const char* variable, const char* homeDefault) {
+    const std::string base = UserBaseDir(variable, homeDefault);
+    if (base.empty())
+        return {};
+    return (base == "/" ? std::string() : base) + '/' + kProgramFolder;
 }
 
 bool MakeDirectories(const std::string& dir) {

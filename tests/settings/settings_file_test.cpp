@@ -433,4 +433,37 @@ TEST_F(SettingsFileTest, AFileOfAnotherUserOrWritableByOthersReadsAsNoneAndSaysW
     }
 }
 
+struct TooLongCase {
+    const char* name;
+    std::string dir; // empty for the test's own directory
+    int flag;
+    std::string email;
+    std::string password;
+    const char* why;
+};
+
+TEST_F(SettingsFileTest, AnOverLongValueSaysWhatDoesNotFit) {
+    const std::string text255(255, 'a');
+    const TooLongCase cases[] = {
+        {"directory of 500 bytes", std::string(500, 'd'), 1, "user@example", "",
+         "the directory's name is longer than 499 bytes"},
+        {"address, password to be saved", "", 1, text255, "",
+         "the address is longer than 254 bytes"},
+        {"address, flag 0", "", 0, text255, "",
+         "the address is longer than 254 bytes; saved without the address"},
+        {"password to be saved", "", 1, "user@example", text255,
+         "the password is longer than 254 bytes"},
+        {"password, flag 0", "", 0, "user@example", text255,
+         "the password is longer than 254 bytes; saved without the password"},
+    };
+    for (const TooLongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(WriteSettingsFile(c.dir.empty() ? Dir() : c.dir, false, c.flag, c.email.c_str(),
+                                    c.password.c_str(), m_keys, &why),
+                  FALSE);
+        EXPECT_EQ(why, c.why);
+    }
+}
+
 } // namespace
