@@ -1,36 +1,10 @@
 // Replacing a small file as a whole, so that a crash, a full disk or any other failure leaves
-// either the old file or the new one, never a part of either.
+// either the old file or the new one, never a part of either (settings/README.md).
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <string_view>
-
-// (POSIX) A file written in full under a temporary name of this program's own beside `name` in
-// `dir` (empty for the current directory, else ending in '/'): `.brevikon-<name>.XXXXXX`, hidden
-// and with a prefix that no user picks, made exclusively with mode 0600 whatever the umask, synced,
-// and locked (flock) from its creation until the object goes. The object removes the file when
-// it goes, unless Keep() says that it has been renamed into place.
-class TemporaryFile {
-public:
-    TemporaryFile(const std::string& dir, std::string_view name) : m_dir(dir), m_name(name) {}
-    ~TemporaryFile();
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    // Makes the file with `bytes` as its content. False, with errno saying why, when that fails;
-    // then nothing of it is left.
-    bool Write(std::string_view bytes);
-    const std::string& Path() const { return m_path; }
-    void Keep() { m_kept = true; }
-
-private:
-    std::string m_dir;
-    std::string m_name;
-    std::string m_path;
-    int m_lock = -1;
-    bool m_kept = false;
-};
 
 // The file that `path` names once symbolic links are followed, the last one too where its
 // target does not exist yet: `path` itself where it is no link (and always on Windows). Empty,
@@ -38,11 +12,10 @@ private:
 std::string FileBehindLinks(const std::string& path);
 
 // Replaces the file `name` in `dir` (empty for the current directory, else ending in '/') with
-// `bytes`. Where `name` is a symbolic link, the link stays and the file behind it is replaced,
-// in that file's own directory. First the leftovers of earlier replacements killed part-way are
-// removed there; then a TemporaryFile is written, renamed over the old file, and the directory
-// is synced. True when the new file is in place; on any failure before that the old file stays
-// as it was, the temporary file is removed and errno says what failed.
+// `bytes`. Where `name` is a symbolic link, the file behind it is replaced, in that file's own
+// directory. The leftovers of earlier replacements killed part-way are removed first. True when
+// the new file is in place; on any failure before that the old file stays as it was, nothing
+// of the temporary is left and errno says what failed.
 bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes);
 
 // What this program's temporaries begin with: hidden, and no name a user gives a file.

@@ -2,6 +2,7 @@
 
 #include "FileIo.h"
 #include "UserDirs.h"
+#include "posix/TemporaryFile.h"
 
 #include <cerrno>
 #include <climits>

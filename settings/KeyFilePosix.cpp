@@ -3,6 +3,8 @@
 #include "AtomicFile.h"
 #include "FileIo.h"
 #include "UserDirs.h"
+#include "posix/Sodium.h"
+#include "posix/TemporaryFile.h"
 #include "posix/XdgDirs.h"
 
 #include <cerrno>

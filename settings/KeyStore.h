@@ -1,5 +1,5 @@
 // The per-user key that seals the stored password, and where it lives: in the Secret Service
-// where one answers, else in the key file.
+// where one answers, else in the key file (settings/README.md).
 #pragma once
 
 #include "KeyFile.h"

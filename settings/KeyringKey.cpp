@@ -1,5 +1,7 @@
 #include "KeyringKey.h"
 
+#include "posix/Sodium.h"
+
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,6 @@
 // The protected form of the stored password: one word of printable 7-bit characters without
-// whitespace. The word is a prefix that names the key's home, "k1:" for the key in the Secret
-// Service and "f1:" for the key file, followed by the URL-safe base64 alphabet (no padding) of a
-// random nonce and the password sealed with that key and nonce (libsodium's crypto_secretbox:
-// XSalsa20 and Poly1305, so that a changed word or another key is detected rather than read).
+// whitespace, a prefix that names the key's home ("k1:" Secret Service, "f1:" key file; "d1:"
+// on Windows) and the sealed password in base64 (settings/README.md).
 #pragma once
 
 #include "KeyStore.h"

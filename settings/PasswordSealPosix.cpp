@@ -1,6 +1,7 @@
 #include "PasswordSeal.h"
 
 #include "SettingsFormat.h"
+#include "posix/Sodium.h"
 
 #include <array>
 #include <cstring>

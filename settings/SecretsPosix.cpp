@@ -1,5 +1,7 @@
 #include "Secrets.h"
 
+#include "posix/Sodium.h"
+
 #include <sodium.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>

@@ -1,14 +1,13 @@
-// Where the settings file lives. USERPROFILE, then windir, are honoured as they stand, with '/'
-// appended as the separator (also when the value already ends in one). Where neither is set,
-// which is the normal case on Linux, the settings directory is $XDG_CONFIG_HOME/brevikon/ (by
-// default ~/.config/brevikon/), made with mode 0700 on the first write. Only where no home is
-// known does the directory stay empty: the bare file name in the current directory.
+// Where the settings file lives (settings/README.md): USERPROFILE, then windir, with the
+// system's separator appended; on POSIX otherwise the program's folder below the user's
+// configuration directory; with no home, the current directory.
 #pragma once
 
 #include <string>
 
 struct SettingsLocation {
-    // The directory text, ending in '/'; empty for the current directory.
+    // The directory text, ending in the separator ('/', or '\' on Windows); empty for the
+    // current directory.
     std::string dir;
     // Whether writing may create the directory (the per-user configuration directory only).
     bool createOnWrite = false;

@@ -1,7 +1,5 @@
-// The byte format of the settings file pop3mail.ini: three fields, each followed by CR LF: the
-// save-password flag in decimal, the scrambled address, the protected password word. The reader
-// takes fields the way a word-wise stream read does: whitespace of any kind before each field is
-// skipped, and a field runs to the next whitespace byte or to the end of the file.
+// The byte format of the settings file pop3mail.ini and its word-wise reader
+// (settings/README.md), with the limits of the format.
 #pragma once
 
 #include <cstddef>
