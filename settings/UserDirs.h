@@ -3,9 +3,9 @@
 
 #include <string>
 
-// Creates `dir` and each missing directory above it with mode 0700 (g_mkdir_with_parents). True
-// when `dir` is a directory afterwards, or empty (the current directory); otherwise errno says
-// why. A trailing '/' is allowed.
+// Creates `dir` and each missing directory above it (on POSIX with mode 0700). True when `dir`
+// is a directory afterwards, or empty (the current directory); otherwise errno says why. A
+// trailing separator is allowed.
 bool MakeDirectories(const std::string& dir);
 
 // Syncs the directory entries of `dir` (empty for the current directory) to disk, as far as the

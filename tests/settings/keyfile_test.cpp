@@ -129,4 +129,36 @@ TEST(KeyFileFallback, ReadingNeverMakesAKeyFile) {
     EXPECT_EQ(FileMode(scratch / "keys"), -1);
 }
 
+struct KeyHomeCase {
+    const char* name;
+    const char* dataHome;
+    const char* home;
+    const char* expected; // the key file's path; empty where there is no home for it
+};
+
+TEST(KeyFileHome, FollowsTheEnvironment) {
+    const KeyHomeCase cases[] = {
+        {"data home", "/d/share", "/h", "/d/share/brevikon/settings.key"},
+        {"data home with separator", "/d/", "/h", "/d/brevikon/settings.key"},
+        {"relative data home", "share", "/h", "/h/.local/share/brevikon/settings.key"},
+        {"home only", nullptr, "/h/", "/h/.local/share/brevikon/settings.key"},
+        {"root as home", nullptr, "/", "/.local/share/brevikon/settings.key"},
+        {"root as data home", "/", "/h", "/brevikon/settings.key"},
+        {"relative home", nullptr, "home", ""},
+    };
+    for (const KeyHomeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv data("XDG_DATA_HOME", c.dataHome), home("HOME", c.home);
+        const KeyFile keyFile = KeyFile::ForCurrentUser();
+        if (*c.expected) {
+            EXPECT_EQ(keyFile.Path(), c.expected);
+            continue;
+        }
+        SecretKey key;
+        std::string why;
+        EXPECT_FALSE(keyFile.LoadOrCreate(key, &why));
+        EXPECT_EQ(why, "no home directory to keep a key file in");
+    }
+}
+
 } // namespace
