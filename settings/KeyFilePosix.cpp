@@ -8,7 +8,6 @@
 #include "posix/XdgDirs.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sodium.h>

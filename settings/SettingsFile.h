@@ -14,6 +14,8 @@
 BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
                       const KeyStore& keys, std::string* trouble = nullptr);
 
-// `createDir`: whether the directory may be created (mode 0700) where it does not exist yet.
+// TRUE only when everything given is in the file; otherwise `why`, where one is given, says in a
+// few words what was not kept and why. `createDir`: whether the directory may be created (mode
+// 0700) where it does not exist yet.
 BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, const char* email,
                        const char* password, const KeyStore& keys, std::string* why = nullptr);
