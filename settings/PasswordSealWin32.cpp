@@ -74,7 +74,7 @@ bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize,
         std::memcpy(out, plain.pbData, length);
         out[length] = '\0';
     }
-    SecureZeroMemory(plain.pbData, plain.cbData);
+    WipeBytes(plain.pbData, plain.cbData);
     LocalFree(plain.pbData);
     return fits;
 }
