@@ -8,44 +8,18 @@
 #include "pop3/ServerAddress.h"
 #include "settings/Secrets.h"
 #include "settings/SettingsFormat.h"
+#include "ui/LoginReports.h"
 #include "ui/MessageTexts.h"
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sysexits.h>
 
 namespace {
-
-// What --batch reports for each way the exchange can end: the box's texts, the exit status and
-// the line's priority in the journal. Being offline is no fault of the log-in (the next run tries
-// again); a refused log-in or a server that does not speak POP3 needs someone to look.
-struct Report {
-    LoginOutcome outcome;
-    UINT body;
-    UINT caption;
-    int status;
-    LinePriority priority;
-};
-constexpr Report kReports[] = {
-    {LoginOutcome::kLoggedIn, IDS_LOGGED_IN, IDS_SUCCESS, EX_OK, LinePriority::kInfo},
-    {LoginOutcome::kBadLogin, IDS_BAD_LOGIN, IDS_CHECK_LOGIN, EX_NOPERM, LinePriority::kError},
-    {LoginOutcome::kNoConnection, IDS_NET_ERROR, IDS_NO_CONNECTION, EX_UNAVAILABLE,
-     LinePriority::kNotice},
-    {LoginOutcome::kCommError, IDS_NET_ERROR, IDS_COMM_ERROR, EX_PROTOCOL, LinePriority::kError},
-};
-
-// Every outcome has its row.
-const Report& ReportOf(LoginOutcome outcome) {
-    const Report* report = std::begin(kReports);
-    while (report->outcome != outcome && report + 1 != std::end(kReports))
-        ++report;
-    return *report;
-}
 
 // The one line a batch run prints, and how it ends.
 struct Result {
@@ -94,7 +68,7 @@ Result LogIn(LoginSettings& app) {
     } else {
         CLoginExchange exchange;
         exchange.Run(LoginServer(), email, password);
-        const Report& report = ReportOf(exchange.Outcome());
+        const LoginReport& report = ReportOf(exchange.Outcome());
         result = {report.status, report.priority, OneLine(report.caption, report.body)};
     }
     WipeBytes(password, sizeof password);
