@@ -31,17 +31,18 @@ std::string BatchStatusList() {
     entries.push_back(std::to_string(EX_CONFIG) + " nothing stored to log in with");
     entries.push_back(std::to_string(kUsageStatus) + " bad usage");
     entries.push_back(std::to_string(EX_IOERR) + " logged in but the outcome could not be written");
+    constexpr std::string_view kIndent = "  ";
     constexpr std::size_t kColumns = 80;
-    std::string list, line = " ";
+    std::string list, line;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string entry = entries[i] + (i + 1 < entries.size() ? "," : "");
-        if (line.size() > 1 && line.size() + 1 + entry.size() > kColumns) {
-            list.append(line).append("\n");
-            line = " ";
+        if (!line.empty() && kIndent.size() + line.size() + 1 + entry.size() > kColumns) {
+            list.append(kIndent).append(line).append("\n");
+            line.clear();
         }
-        line.append(" ").append(entry);
+        line.append(line.empty() ? "" : " ").append(entry);
     }
-    return list.append(line).append("\n");
+    return list.append(kIndent).append(line).append("\n");
 }
 
 } // namespace
