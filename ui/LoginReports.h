@@ -16,11 +16,11 @@
 
 struct LoginReport {
     LoginOutcome outcome;
-    UINT body;
-    UINT caption;
-    int status;
-    LinePriority priority;
-    const char* summary;
+    UINT body;             // the box's body, a message text; --batch's line ends with it
+    UINT caption;          // the box's caption; --batch's line begins with it
+    int status;            // --batch's exit status
+    LinePriority priority; // --batch's line in the journal
+    const char* summary;   // what the usage text says of the status
 };
 
 // One row for each outcome, in the order of LoginOutcome.
@@ -45,6 +45,7 @@ constexpr bool EveryOutcomeHasItsRow() {
 }
 static_assert(EveryOutcomeHasItsRow(), "kLoginReports holds each outcome once, in its order");
 
+// The row of `outcome`.
 constexpr const LoginReport& ReportOf(LoginOutcome outcome) {
     return kLoginReports[static_cast<std::size_t>(outcome)];
 }
