@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -35,45 +36,50 @@ BOOL Failed(std::string* why, std::string reason) {
 
 } // namespace
 
-BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
-                      const KeyStore& keys, std::string* trouble) {
-    if (trouble)
-        trouble->clear();
+SettingsRead ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
+                              const KeyStore& keys) {
     if (!email || !password)
-        return FALSE;
+        return {SettingsFound::kNoFile};
     email[0] = '\0';
     if (!IsUsableSettingsDir(dir))
-        return FALSE;
+        return {SettingsFound::kNoFile};
     std::string refusal;
     int fd = OpenOwnRegularFile(dir + kSettingsFileName, refusal);
     if (fd < 0) {
-        if (trouble && !refusal.empty())
-            *trouble = "ignoring " + dir + kSettingsFileName + ": " + refusal;
-        return FALSE;
+        if (!refusal.empty())
+            return {SettingsFound::kRefused, std::move(refusal)};
+        return {SettingsFound::kNoFile};
     }
     FieldReader reader(fd);
     std::string word;
+    SettingsRead read = {SettingsFound::kNoAddress};
     // A sealed word is never an address: where the address line is empty, the word that the
     // reader finds next is the password's, and the file holds no address.
     if (reader.ReadInt(saveFlag) && reader.ReadWord(word, kMaxWordLength) &&
         !PasswordSeal::IsSealedWord(word)) {
         DescrambleWord(word, email);
+        read.found = SettingsFound::kNoPassword;
         if (!reader.ReadWord(word, kMaxPasswordWordLength)) {
             // No password word: the password stays as the caller put it.
         } else if (PasswordSeal::IsSealedWord(word)) {
             // Junk from descrambling a sealed word must never reach the server.
-            std::string why;
-            if (!PasswordSeal(keys).Unseal(word, password, kTextBufferSize, &why))
+            if (PasswordSeal(keys).Unseal(word, password, kTextBufferSize, &read.reason)) {
+                read = {SettingsFound::kRead};
+            } else {
                 password[0] = '\0';
-            if (trouble && !why.empty())
-                *trouble =
-                    "not using the saved password in " + dir + kSettingsFileName + ": " + why;
+                if (!read.reason.empty())
+                    read.found = SettingsFound::kKeyLocked;
+            }
         } else if (word.size() <= kMaxWordLength) {
             DescrambleWord(word, password);
+            if (password[0] != '\0')
+                read.found = SettingsFound::kRead;
         }
     }
     WipeString(word);
-    return email[0] != '\0' ? TRUE : FALSE;
+    if (email[0] == '\0')
+        return {SettingsFound::kNoAddress};
+    return read;
 }
 
 BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, const char* email,

@@ -109,11 +109,11 @@ TEST_F(SettingsMembersTest, AFileThatIsNotTakenIsNamedOnStandardError) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
         testing::internal::CaptureStderr();
-        const BOOL read = app.ReadSettings(flag, email, password);
+        const SettingsRead read = app.ReadStoredSettings(flag, email, password);
         const std::string said = testing::internal::GetCapturedStderr();
         const bool taken = mode == 0600;
-        EXPECT_EQ(read, taken ? TRUE : FALSE);
-        EXPECT_EQ(app.m_settingsTroubleSaid, !taken);
+        EXPECT_EQ(read.AddressRead(), taken);
+        EXPECT_EQ(read.found, taken ? SettingsFound::kRead : SettingsFound::kRefused);
         EXPECT_EQ(said, taken
                             ? ""
                             : "brevikon: ignoring " + path + ": group or others may write to it\n");
