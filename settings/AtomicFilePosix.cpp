@@ -39,6 +39,12 @@ std::string Named(const std::string& path) {
     return path.empty() ? "the current directory" : '"' + Shown(path) + '"';
 }
 
+// How a message names `file`: "it" where it is the file the save was asked for, which the line
+// names already.
+std::string It(const std::string& file, const std::string& asked) {
+    return file == asked ? "it" : Named(file);
+}
+
 const char* KindOf(const struct stat& st) {
     if (S_ISDIR(st.st_mode))
         return "a directory";
@@ -116,13 +122,14 @@ std::string FileBehindLinks(const std::string& path, std::string* refusal) {
         const bool link = S_ISLNK(entry.st_mode);
         // The kernel's own rule for links in a sticky directory that others may write to.
         if (shared && entry.st_uid != geteuid() && !(link && entry.st_uid == dirStat.st_uid))
-            return Refused(refusal, Named(file) + " belongs to another user (uid " +
+            return Refused(refusal, It(file, path) + " belongs to another user (uid " +
                                         std::to_string(entry.st_uid) + "), in " + Named(dir) +
                                         ", which others may write to");
         if (!link)
-            return S_ISREG(entry.st_mode) ? file
-                                          : Refused(refusal, Named(file) + " is " + KindOf(entry) +
-                                                                 ", not a regular file");
+            return S_ISREG(entry.st_mode)
+                       ? file
+                       : Refused(refusal,
+                                 It(file, path) + " is " + KindOf(entry) + ", not a regular file");
         char target[PATH_MAX];
         const ssize_t length = readlink(file.c_str(), target, sizeof target);
         if (length < 0 || static_cast<std::size_t>(length) == sizeof target)
