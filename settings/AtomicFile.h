@@ -33,17 +33,27 @@ private:
 };
 
 // The file that `path` names once symbolic links are followed, the last one too where its
-// target does not exist yet: `path` itself where it is no link (and always on Windows). Empty,
-// with errno ELOOP, for a loop of links.
-std::string FileBehindLinks(const std::string& path);
+// target does not exist yet: `path` itself where it is no link (and always on Windows). Only what
+// nobody else can have put there is followed: a directory on the way that group or others may
+// write to, or that belongs to another user than this one or root, counts only when it is sticky
+// (such as /tmp), and then a link in it is followed only when it is the user's own or its
+// directory's owner's, as the kernel itself follows links there; any other entry in such a
+// directory must be the user's own. What is found at the end must be a regular file, or nothing
+// yet. Empty where that does not hold, with the reason in `refusal` where one is given; empty,
+// with errno ELOOP, for a loop of links, or with errno from the system where a directory on the
+// way cannot be looked at.
+std::string FileBehindLinks(const std::string& path, std::string* refusal = nullptr);
 
 // Replaces the file `name` in `dir` (empty for the current directory, else ending in '/') with
 // `bytes`. Where `name` is a symbolic link, the link stays and the file behind it is replaced,
-// in that file's own directory. First the leftovers of earlier replacements killed part-way are
+// in that file's own directory; what FileBehindLinks does not follow is never written, and its
+// reason is put in `refusal`. First the leftovers of earlier replacements killed part-way are
 // removed there; then a TemporaryFile is written, renamed over the old file, and the directory
 // is synced. True when the new file is in place; on any failure before that the old file stays
-// as it was, the temporary file is removed and errno says what failed.
-bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes);
+// as it was, the temporary file is removed and errno says what failed, or `refusal` why nothing
+// was written.
+bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes,
+                           std::string* refusal = nullptr);
 
 // What this program's temporaries begin with: hidden, and no name a user gives a file.
 inline constexpr std::string_view kTemporaryPrefix = ".brevikon-";

@@ -114,12 +114,15 @@ BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, con
 
     if (createDir && !MakeDirectories(dir))
         return Failed(why, std::string("the directory cannot be made: ") + std::strerror(errno));
-    if (!ReplaceFileAtomically(dir, kSettingsFileName, FormatSettings(saveFlag, address, word))) {
+    std::string refusal;
+    if (!ReplaceFileAtomically(dir, kSettingsFileName, FormatSettings(saveFlag, address, word),
+                               &refusal)) {
         const int error = errno;
-        // A save meant to keep no password must not leave an older one behind.
-        if (saveFlag == 0)
+        // A save meant to keep no password must not leave an older one behind; what the save
+        // refuses to write to, it does not remove either.
+        if (saveFlag == 0 && refusal.empty())
             unlink(FileBehindLinks(dir + kSettingsFileName).c_str());
-        return Failed(why, std::strerror(error));
+        return Failed(why, refusal.empty() ? std::strerror(error) : refusal);
     }
     if (!notKept.empty())
         return Failed(why, notKept);

@@ -200,7 +200,14 @@ TEST_F(SettingsMembersTest, AFailedSaveSaysWhyInOneLineOnStandardError) {
              mkdir((dir + "pop3mail.ini").c_str(), 0700);
              return [dir] { rmdir((dir + "pop3mail.ini").c_str()); };
          },
-         "user@example", "Is a directory"},
+         "user@example", "a directory"},
+        {"a FIFO in the file's place",
+         [](auto& dir) {
+             unlink((dir + "pop3mail.ini").c_str());
+             mkfifo((dir + "pop3mail.ini").c_str(), 0600);
+             return [dir] { unlink((dir + "pop3mail.ini").c_str()); };
+         },
+         "user@example", "is a FIFO, not a regular file"},
         {"a file in the directory's place",
          [](auto& dir) {
              const std::string path = dir.substr(0, dir.size() - 1);
