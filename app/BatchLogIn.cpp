@@ -8,44 +8,15 @@
 #include "pop3/ServerAddress.h"
 #include "settings/Secrets.h"
 #include "settings/SettingsFormat.h"
+#include "ui/LoginReports.h"
 #include "ui/MessageTexts.h"
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <sysexits.h>
 
 namespace {
-
-// What --batch reports for each way the exchange can end: the box's texts, the exit status and
-// the line's priority in the journal. Being offline is no fault of the log-in (the next run tries
-// again); a refused log-in or a server that does not speak POP3 needs someone to look.
-struct Report {
-    LoginOutcome outcome;
-    UINT body;
-    UINT caption;
-    int status;
-    LinePriority priority;
-};
-constexpr Report kReports[] = {
-    {LoginOutcome::kLoggedIn, IDS_LOGGED_IN, IDS_SUCCESS, EX_OK, LinePriority::kInfo},
-    {LoginOutcome::kBadLogin, IDS_BAD_LOGIN, IDS_CHECK_LOGIN, EX_NOPERM, LinePriority::kError},
-    {LoginOutcome::kNoConnection, IDS_NET_ERROR, IDS_NO_CONNECTION, EX_UNAVAILABLE,
-     LinePriority::kNotice},
-    {LoginOutcome::kCommError, IDS_NET_ERROR, IDS_COMM_ERROR, EX_PROTOCOL, LinePriority::kError},
-};
-
-// Every outcome has its row.
-const Report& ReportOf(LoginOutcome outcome) {
-    const Report* report = std::begin(kReports);
-    while (report->outcome != outcome && report + 1 != std::end(kReports))
-        ++report;
-    return *report;
-}
 
 // The one line a batch run prints, and how it ends.
 struct Result {
@@ -72,31 +43,39 @@ Result NothingStored(const std::string& what) {
                 "; one log-in in the dialog with \"Save Password\" ticked stores it"};
 }
 
-// Reads the settings and runs the exchange; the connection is closed when this returns.
+// The log-in with what was read from `path`, or what stands in its way; the connection is
+// closed when this returns.
+Result LogInWith(const SettingsRead& read, const std::string& path, const char* email,
+                 const char* password) {
+    switch (read.found) {
+    case SettingsFound::kRefused:
+    case SettingsFound::kKeyLocked:
+        // ReadStoredSettings has said what stands in the way.
+        return {EX_CONFIG, LinePriority::kWarning, {}};
+    case SettingsFound::kNoFile:
+        return NothingStored("no settings file " + path);
+    case SettingsFound::kNoAddress:
+        return NothingStored(path + " holds no address");
+    case SettingsFound::kNoPassword:
+        return NothingStored("no saved password that can be used in " + path);
+    case SettingsFound::kRead:
+        break;
+    }
+    CLoginExchange exchange;
+    exchange.Run(LoginServer(), email, password);
+    const LoginReport& report = ReportOf(exchange.Outcome());
+    return {report.status, report.priority, OneLine(report.caption, report.body)};
+}
+
+// Reads the settings and logs in with them.
 Result LogIn(LoginSettings& app) {
     app.FindSettingsDir();
-    const std::string path = app.m_settingsDir.Bytes() + kSettingsFileName;
     char email[kTextBufferSize] = {};
     char password[kTextBufferSize] = {};
     int saveFlag = 0;
-    const bool read = app.ReadSettings(saveFlag, email, password);
-    struct stat st;
-    Result result;
-    if (app.m_settingsTroubleSaid) {
-        // ReadSettings has said what stands in the way.
-        result = {EX_CONFIG, LinePriority::kWarning, {}};
-    } else if (!read && stat(path.c_str(), &st) != 0) {
-        result = NothingStored("no settings file " + path);
-    } else if (!read) {
-        result = NothingStored(path + " holds no address");
-    } else if (password[0] == '\0') {
-        result = NothingStored("no saved password that can be used in " + path);
-    } else {
-        CLoginExchange exchange;
-        exchange.Run(LoginServer(), email, password);
-        const Report& report = ReportOf(exchange.Outcome());
-        result = {report.status, report.priority, OneLine(report.caption, report.body)};
-    }
+    const SettingsRead read = app.ReadStoredSettings(saveFlag, email, password);
+    const Result result =
+        LogInWith(read, app.m_settingsDir.Bytes() + kSettingsFileName, email, password);
     WipeBytes(password, sizeof password);
     return result;
 }

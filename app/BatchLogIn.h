@@ -3,11 +3,8 @@
 // with "Save Password" ticked, prints the outcome as the box would show it (caption and body on
 // one line, in the locale's encoding: standard output for success, standard error for a failure)
 // once the connection is closed, never writes the settings file and ends with a status after
-// sysexits.h:
-//   EX_OK          logged in
-//   EX_NOPERM      wrong user name or password (or one that cannot go on the wire)
-//   EX_UNAVAILABLE no connection to the server
-//   EX_PROTOCOL    a communication error
+// sysexits.h: its outcome's (ui/LoginReports.h: EX_OK logged in, EX_NOPERM a wrong or refused
+// log-in, EX_UNAVAILABLE no connection, EX_PROTOCOL a communication error), or
 //   EX_CONFIG      nothing stored to log in with; no connection is made
 //   EX_IOERR       logged in, but the line could not be written
 #pragma once

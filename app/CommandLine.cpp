@@ -3,6 +3,7 @@
 #include "Output.h"
 #include "framework/TerminalText.h"
 #include "framework/ToolkitOptions.h"
+#include "ui/LoginReports.h"
 #include "ui/VersionInfo.h"
 
 #include <algorithm>
@@ -18,6 +19,30 @@ CommandLine Refusal(std::string_view what, std::string_view argument, std::strin
         line.append(" ").append(why);
     line.append("; see '").append(kCommandName).append(" --help'");
     return {CommandLine::Action::Refuse, line};
+}
+
+// The exit statuses of --batch as the usage lists them, indented, on lines of at most 80
+// columns: each outcome of the log-in with its status, then the statuses of a run that reaches
+// none.
+std::string BatchStatusList() {
+    std::vector<std::string> entries;
+    for (const LoginReport& report : kLoginReports)
+        entries.push_back(std::to_string(report.status) + " " + report.summary);
+    entries.push_back(std::to_string(EX_CONFIG) + " nothing stored to log in with");
+    entries.push_back(std::to_string(kUsageStatus) + " bad usage");
+    entries.push_back(std::to_string(EX_IOERR) + " logged in but the outcome could not be written");
+    constexpr std::string_view kIndent = "  ";
+    constexpr std::size_t kColumns = 80;
+    std::string list, line;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string entry = entries[i] + (i + 1 < entries.size() ? "," : "");
+        if (!line.empty() && kIndent.size() + line.size() + 1 + entry.size() > kColumns) {
+            list.append(kIndent).append(line).append("\n");
+            line.clear();
+        }
+        line.append(line.empty() ? "" : " ").append(entry);
+    }
+    return list.append(kIndent).append(line).append("\n");
 }
 
 } // namespace
@@ -123,10 +148,8 @@ std::string UsageText() {
            "  ~/.local/share/brevikon/settings.key\n"
            "      the key that seals the password where no keyring answers\n"
            "\n"
-           "Exit status of --batch:\n"
-           "  0 logged in, 77 wrong user name or password, 69 no connection,\n"
-           "  76 communication error, 78 nothing stored to log in with, 64 bad usage,\n"
-           "  74 logged in but the outcome could not be written\n"
+           "Exit status of --batch:\n" +
+           BatchStatusList() +
            "Example, before a send: brevikon --batch && msmtp -t <message.eml\n"
            "\n"
            "The log-in travels as plain POP3 on port 110: USER and PASS are not encrypted.\n"

@@ -4,7 +4,6 @@
 #include "settings/KeyStore.h"
 #include "settings/Scramble.h"
 #include "settings/SettingsDir.h"
-#include "settings/SettingsFile.h"
 #include "settings/SettingsFormat.h"
 
 #include <cstdio>
@@ -17,12 +16,20 @@ void LoginSettings::FindSettingsDir() {
 }
 
 BOOL LoginSettings::ReadSettings(int& saveFlag, char* email, char* password) {
-    std::string trouble;
-    const BOOL read = ReadSettingsFile(m_settingsDir.Bytes(), saveFlag, email, password,
-                                       KeyStore::ForCurrentUser(), &trouble);
-    m_settingsTroubleSaid = !trouble.empty();
-    if (m_settingsTroubleSaid)
-        WriteLine(stderr, LinePriority::kWarning, "brevikon: " + trouble);
+    return ReadStoredSettings(saveFlag, email, password).AddressRead() ? TRUE : FALSE;
+}
+
+SettingsRead LoginSettings::ReadStoredSettings(int& saveFlag, char* email, char* password) {
+    const std::string dir = m_settingsDir.Bytes();
+    SettingsRead read =
+        ReadSettingsFile(dir, saveFlag, email, password, KeyStore::ForCurrentUser());
+    const std::string path = dir + kSettingsFileName;
+    if (read.found == SettingsFound::kRefused)
+        WriteLine(stderr, LinePriority::kWarning,
+                  "brevikon: ignoring " + path + ": " + read.reason);
+    else if (read.found == SettingsFound::kKeyLocked)
+        WriteLine(stderr, LinePriority::kWarning,
+                  "brevikon: not using the saved password in " + path + ": " + read.reason);
     return read;
 }
 

@@ -6,22 +6,25 @@
 
 #include "framework/AfxTypes.h"
 #include "framework/CString.h"
+#include "settings/SettingsFile.h"
 
 class LoginSettings {
 public:
     // Settings file pop3mail.ini. FindSettingsDir chooses the directory; it must run before the
-    // other two.
+    // others.
     void FindSettingsDir();
+    // TRUE when an address was read; see ReadStoredSettings.
     BOOL ReadSettings(int& saveFlag, char* email, char* password);
+    // Reads the file into the three targets (settings/SettingsFile.h) and returns what it found.
+    // What of it is left out where the user can mend that (kRefused, kKeyLocked) is said in one
+    // line on standard error.
+    SettingsRead ReadStoredSettings(int& saveFlag, char* email, char* password);
     BOOL WriteSettings(int saveFlag, const char* email, const char* password);
     void Scramble(char* text);
 
     // The directory that holds the settings file, ending in its separator; empty for the
     // current directory.
     CString m_settingsDir;
-    // Whether the last ReadSettings left out what the user can mend (a file that is not taken,
-    // say) and said so on standard error.
-    bool m_settingsTroubleSaid = false;
 
 private:
     // Whether writing may create m_settingsDir (the per-user configuration directory only).

@@ -3,11 +3,10 @@
 // where the stream is the systemd journal each line carries its priority.
 #pragma once
 
+#include "framework/LinePriority.h"
+
 #include <cstdio>
 #include <string_view>
-
-// The syslog priorities of the lines the program writes.
-enum class LinePriority { kError = 3, kWarning = 4, kNotice = 5, kInfo = 6 };
 
 // A reader that has gone is a failed write, reported as such, not a silent end: SIGPIPE is
 // ignored (Windows sends no such signal).

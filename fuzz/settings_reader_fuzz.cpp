@@ -223,8 +223,8 @@ std::string StandardErrorOf(const std::function<void()>& run) {
 }
 
 // A save says nothing, or where it did not keep everything one line naming the file and a
-// reason, never the password. (Only a password with a byte that no reason holds is looked for.)
-void CheckSaveMessage(const std::string& said, BOOL written, const std::string& password) {
+// reason.
+void CheckSaveMessage(const std::string& said, BOOL written) {
     if (written == TRUE) {
         FUZZ_CHECK(said.empty(), "a save that kept everything said something");
         return;
@@ -233,12 +233,23 @@ void CheckSaveMessage(const std::string& said, BOOL written, const std::string& 
     FUZZ_CHECK(said.size() > start.size() && said.compare(0, start.size(), start) == 0 &&
                    said.find('\n') == said.size() - 1,
                "a save that did not keep everything did not say so in one line");
-    const bool telling =
-        password.size() >= 6 &&
-        password.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRS"
-                                   "TUVWXYZ0123456789 .,:;'()/-_") != std::string::npos;
-    FUZZ_CHECK(!telling || said.find(password) == std::string::npos,
-               "the line on standard error holds the password");
+}
+
+// Whether what a save with `password` said gives the password away: it holds the password where
+// the same save with a stand-in of the same length, which differs from the password in every
+// byte, says nothing that holds it. A password that the line spells anyway (a word of the
+// reason, a part of the path, a single letter) stands in both. The stand-in's save replaces the
+// file, so this comes after every check of the file.
+bool SaidGivesPasswordAway(const std::string& said, int flag, const std::string& email,
+                           const std::string& password) {
+    if (password.empty() || said.find(password) == std::string::npos)
+        return false;
+    std::string standIn = password;
+    for (char& c : standIn)
+        c = c == 'x' ? 'y' : 'x';
+    const std::string saidForStandIn = StandardErrorOf(
+        [&] { TheSandbox().app.WriteSettings(flag, email.c_str(), standIn.c_str()); });
+    return saidForStandIn.find(password) == std::string::npos;
 }
 
 void CheckWrite(int flag, const std::string& email, const std::string& password) {
@@ -249,20 +260,22 @@ void CheckWrite(int flag, const std::string& email, const std::string& password)
         [&] { written = TheSandbox().app.WriteSettings(flag, email.c_str(), password.c_str()); });
     const std::optional<std::string> after = ReadFile(path);
     const Kept kept = WhatASaveKeeps(flag, email, password);
-    CheckSaveMessage(said, written, password);
+    CheckSaveMessage(said, written);
     if (kept.refused) {
         FUZZ_CHECK(written == FALSE, "WriteSettings accepted what it cannot store");
         FUZZ_CHECK(after == before, "a refused write changed the file");
-        return;
+    } else {
+        FUZZ_CHECK(written == (kept.all ? TRUE : FALSE),
+                   "WriteSettings's result does not say whether it kept all it was given");
+        FUZZ_CHECK(after.has_value(), "the written file cannot be read");
+        CheckFileBytes(*after, flag, kept.email, kept.password);
+        const Settings back = Read();
+        FUZZ_CHECK(back.flag == flag, "the flag does not read back");
+        FUZZ_CHECK(back.email == kept.email, "the address does not read back");
+        FUZZ_CHECK(back.password == kept.password, "the password does not read back");
     }
-    FUZZ_CHECK(written == (kept.all ? TRUE : FALSE),
-               "WriteSettings's result does not say whether it kept all it was given");
-    FUZZ_CHECK(after.has_value(), "the written file cannot be read");
-    CheckFileBytes(*after, flag, kept.email, kept.password);
-    const Settings back = Read();
-    FUZZ_CHECK(back.flag == flag, "the flag does not read back");
-    FUZZ_CHECK(back.email == kept.email, "the address does not read back");
-    FUZZ_CHECK(back.password == kept.password, "the password does not read back");
+    FUZZ_CHECK(!SaidGivesPasswordAway(said, flag, email, password),
+               "the line on standard error holds the password");
 }
 
 // The values that the input spells out for the writer.

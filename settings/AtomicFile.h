@@ -6,17 +6,21 @@
 #include <string>
 #include <string_view>
 
-// The file that `path` names once symbolic links are followed, the last one too where its
-// target does not exist yet: `path` itself where it is no link (and always on Windows). Empty,
-// with errno ELOOP, for a loop of links.
-std::string FileBehindLinks(const std::string& path);
+// The file that `path` names once symbolic links are followed as far as a save follows them
+// (settings/README.md), the last one too where its target does not exist yet: `path` itself
+// where it is no link (and always on Windows). Empty where the rules refuse a link or what lies
+// at its end, with the reason in `refusal` where one is given; empty, with errno ELOOP, for a
+// loop of links, or with errno from the system where a directory on the way cannot be looked at.
+std::string FileBehindLinks(const std::string& path, std::string* refusal = nullptr);
 
 // Replaces the file `name` in `dir` (empty for the current directory, else ending in '/') with
 // `bytes`. Where `name` is a symbolic link, the file behind it is replaced, in that file's own
-// directory. The leftovers of earlier replacements killed part-way are removed first. True when
-// the new file is in place; on any failure before that the old file stays as it was, nothing
-// of the temporary is left and errno says what failed.
-bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes);
+// directory; what FileBehindLinks does not follow is never written, and its reason is put in
+// `refusal`. The leftovers of earlier replacements killed part-way are removed first. True when
+// the new file is in place; on any failure before that the old file stays as it was, nothing of
+// the temporary is left and errno says what failed, or `refusal` why nothing was written.
+bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes,
+                           std::string* refusal = nullptr);
 
 // What this program's temporaries begin with: hidden, and no name a user gives a file.
 inline constexpr std::string_view kTemporaryPrefix = ".brevikon-";

@@ -2,6 +2,7 @@
 
 #include "FileIo.h"
 #include "UserDirs.h"
+#include "framework/TerminalText.h"
 #include "posix/TemporaryFile.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,45 @@ bool IsLeftover(const struct stat& st) {
     const std::time_t now = std::time(nullptr);
     return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_mtim.tv_sec <= now &&
            now - st.st_mtim.tv_sec >= kLeftoverAge.count();
+}
+
+// Whether users other than this one and root may add, rename or remove entries in the directory
+// that `dir` describes.
+bool OthersMayWrite(const struct stat& dir) {
+    return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (dir.st_uid != geteuid() && dir.st_uid != 0);
+}
+
+// A path as a message on one line names it; the empty directory is the current one.
+std::string Named(const std::string& path) {
+    return path.empty() ? "the current directory" : '"' + Shown(path) + '"';
+}
+
+// How a message names `file`: "it" where it is the file the save was asked for, which the line
+// names already.
+std::string It(const std::string& file, const std::string& asked) {
+    return file == asked ? "it" : Named(file);
+}
+
+const char* KindOf(const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        return "a directory";
+    if (S_ISCHR(st.st_mode))
+        return "a character device";
+    if (S_ISBLK(st.st_mode))
+        return "a block device";
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "no file";
+}
+
+// An empty result, with `reason` in `refusal` where one is given.
+std::string Refused(std::string* refusal, std::string reason) {
+    if (refusal)
+        *refusal = std::move(reason);
+    errno = EPERM;
+    return {};
 }
 
 } // namespace
@@ -66,25 +107,45 @@ bool TemporaryFile::Write(std::string_view bytes) {
     return ok;
 }
 
-std::string FileBehindLinks(const std::string& path) {
+std::string FileBehindLinks(const std::string& path, std::string* refusal) {
     std::string file = path;
     for (int links = 0; links <= kMaxLinks; ++links) {
+        const std::size_t slash = file.rfind('/');
+        const std::string dir = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        struct stat dirStat, entry;
+        if (stat(dir.empty() ? "." : dir.c_str(), &dirStat) != 0)
+            return {};
+        const bool shared = OthersMayWrite(dirStat);
+        if (shared && (dirStat.st_mode & S_ISVTX) == 0)
+            return Refused(refusal, "others may write to " + Named(dir) + ", which is not sticky");
+        if (lstat(file.c_str(), &entry) != 0)
+            return errno == ENOENT ? file : std::string();
+        const bool link = S_ISLNK(entry.st_mode);
+        // The kernel's own rule for links in a sticky directory that others may write to.
+        if (shared && entry.st_uid != geteuid() && !(link && entry.st_uid == dirStat.st_uid))
+            return Refused(refusal, It(file, path) + " belongs to another user (uid " +
+                                        std::to_string(entry.st_uid) + "), in " + Named(dir) +
+                                        ", which others may write to");
+        if (!link)
+            return S_ISREG(entry.st_mode)
+                       ? file
+                       : Refused(refusal,
+                                 It(file, path) + " is " + KindOf(entry) + ", not a regular file");
         char target[PATH_MAX];
         const ssize_t length = readlink(file.c_str(), target, sizeof target);
         if (length < 0 || static_cast<std::size_t>(length) == sizeof target)
-            return file; // no link (or none that can be followed): the file itself
+            return Refused(refusal, "the link " + Named(file) + " cannot be followed");
         // A relative target counts from the link's own directory.
-        const std::size_t slash = file.rfind('/');
-        const std::string linkDir =
-            target[0] == '/' || slash == std::string::npos ? "" : file.substr(0, slash + 1);
-        file = linkDir + std::string(target, static_cast<std::size_t>(length));
+        file =
+            (target[0] == '/' ? "" : dir) + std::string(target, static_cast<std::size_t>(length));
     }
     errno = ELOOP;
     return {};
 }
 
-bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes) {
-    const std::string target = FileBehindLinks(dir + name);
+bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes,
+                           std::string* refusal) {
+    const std::string target = FileBehindLinks(dir + name, refusal);
     if (target.empty())
         return false;
     const std::size_t slash = target.rfind('/');

@@ -62,11 +62,12 @@ bool WriteWhole(HANDLE file, std::string_view bytes) {
 
 // The settings file is replaced where it stands: a link (a reparse point) in its place is
 // replaced by the move, not followed.
-std::string FileBehindLinks(const std::string& path) {
+std::string FileBehindLinks(const std::string& path, std::string*) {
     return path;
 }
 
-bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes) {
+bool ReplaceFileAtomically(const std::string& dir, const char* name, std::string_view bytes,
+                           std::string*) {
     const std::string target = dir + name;
     std::string temporary;
     RemoveLeftoverTemporaries(dir, name);

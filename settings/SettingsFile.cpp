@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -39,45 +40,50 @@ BOOL Failed(std::string* why, std::string reason) {
 
 } // namespace
 
-BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
-                      const KeyStore& keys, std::string* trouble) {
-    if (trouble)
-        trouble->clear();
+SettingsRead ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
+                              const KeyStore& keys) {
     if (!email || !password)
-        return FALSE;
+        return {SettingsFound::kNoFile};
     email[0] = '\0';
     if (!IsUsableSettingsDir(dir))
-        return FALSE;
+        return {SettingsFound::kNoFile};
     std::string refusal;
     int fd = OpenOwnRegularFile(dir + kSettingsFileName, refusal);
     if (fd < 0) {
-        if (trouble && !refusal.empty())
-            *trouble = "ignoring " + dir + kSettingsFileName + ": " + refusal;
-        return FALSE;
+        if (!refusal.empty())
+            return {SettingsFound::kRefused, std::move(refusal)};
+        return {SettingsFound::kNoFile};
     }
     FieldReader reader(fd);
     std::string word;
+    SettingsRead read = {SettingsFound::kNoAddress};
     // A sealed word is never an address: where the address line is empty, the word that the
     // reader finds next is the password's, and the file holds no address.
     if (reader.ReadInt(saveFlag) && reader.ReadWord(word, kMaxWordLength) &&
         !PasswordSeal::IsSealedWord(word)) {
         DescrambleWord(word, email);
+        read.found = SettingsFound::kNoPassword;
         if (!reader.ReadWord(word, kMaxPasswordWordLength)) {
             // No password word: the password stays as the caller put it.
         } else if (PasswordSeal::IsSealedWord(word)) {
             // Junk from descrambling a sealed word must never reach the server.
-            std::string why;
-            if (!PasswordSeal(keys).Unseal(word, password, kTextBufferSize, &why))
+            if (PasswordSeal(keys).Unseal(word, password, kTextBufferSize, &read.reason)) {
+                read = {SettingsFound::kRead};
+            } else {
                 password[0] = '\0';
-            if (trouble && !why.empty())
-                *trouble =
-                    "not using the saved password in " + dir + kSettingsFileName + ": " + why;
+                if (!read.reason.empty())
+                    read.found = SettingsFound::kKeyLocked;
+            }
         } else if (word.size() <= kMaxWordLength) {
             DescrambleWord(word, password);
+            if (password[0] != '\0')
+                read.found = SettingsFound::kRead;
         }
     }
     WipeString(word);
-    return email[0] != '\0' ? TRUE : FALSE;
+    if (email[0] == '\0')
+        return {SettingsFound::kNoAddress};
+    return read;
 }
 
 BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, const char* email,
@@ -113,12 +119,15 @@ BOOL WriteSettingsFile(const std::string& dir, bool createDir, int saveFlag, con
 
     if (createDir && !MakeDirectories(dir))
         return Failed(why, std::string("the directory cannot be made: ") + std::strerror(errno));
-    if (!ReplaceFileAtomically(dir, kSettingsFileName, FormatSettings(saveFlag, address, word))) {
+    std::string refusal;
+    if (!ReplaceFileAtomically(dir, kSettingsFileName, FormatSettings(saveFlag, address, word),
+                               &refusal)) {
         const int error = errno;
-        // A save meant to keep no password must not leave an older one behind.
-        if (saveFlag == 0)
+        // A save meant to keep no password must not leave an older one behind; what the save
+        // refuses to write to, it does not remove either.
+        if (saveFlag == 0 && refusal.empty())
             RemoveFile(FileBehindLinks(dir + kSettingsFileName));
-        return Failed(why, std::strerror(error));
+        return Failed(why, refusal.empty() ? std::strerror(error) : refusal);
     }
     if (!notKept.empty())
         return Failed(why, notKept);

@@ -8,11 +8,36 @@
 
 #include <string>
 
-// `trouble`, where one is given, says in a few words what of the file was not used and why,
-// where the user can mend that (a file that is not taken, a saved password whose keyring is
-// locked); empty otherwise, also when there is simply no file.
-BOOL ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
-                      const KeyStore& keys, std::string* trouble = nullptr);
+// What the reader found in the directory.
+enum class SettingsFound {
+    kRead,       // an address, and a password from the file's password word
+    kNoPassword, // an address, but no password to use: the file holds no password word, or its
+                 // word gives none (an empty one, one too long, one that does not unseal)
+    kKeyLocked,  // an address; the saved password is left out because its key cannot be had for
+                 // a reason the user can mend (its keyring is locked)
+    kNoAddress,  // a file that holds no address, or one that is a failed read
+    kNoFile,     // no file to read: none there, none that can be opened, no regular file, or a
+                 // directory text that cannot hold it
+    kRefused,    // a file that is not taken for its owner or its mode
+};
+
+struct SettingsRead {
+    SettingsFound found = SettingsFound::kNoFile;
+    // For kKeyLocked and kRefused: in a few words, why, for the user to mend; else empty.
+    std::string reason = {};
+
+    // Whether an address was read: then the flag, the address and the password are the file's
+    // (the password as the reader leaves it with kNoPassword and kKeyLocked).
+    bool AddressRead() const {
+        return found == SettingsFound::kRead || found == SettingsFound::kNoPassword ||
+               found == SettingsFound::kKeyLocked;
+    }
+};
+
+// Fills in the flag, the address and the password from the file in `dir`; without an address the
+// address is empty. Without both buffers nothing is read, as with no file.
+SettingsRead ReadSettingsFile(const std::string& dir, int& saveFlag, char* email, char* password,
+                              const KeyStore& keys);
 
 // TRUE only when everything given is in the file; otherwise `why`, where one is given, says in a
 // few words what was not kept and why. `createDir`: whether the directory may be created (mode

@@ -11,6 +11,8 @@
 
 extern const DialogTemplate kLoginDialogTemplate;
 
+enum class LoginOutcome;
+
 class CLoginDlg : public CDialog {
 public:
     explicit CLoginDlg(CWnd* pParent = nullptr);
@@ -37,11 +39,11 @@ protected:
     int CheckStep(int nResult);
 
 private:
-    // Loads message texts `body` and `caption` into m_msgText and m_msgCaption and shows them
-    // in the one message box of the exchange.
-    void ShowOutcome(UINT body, UINT caption);
-    // Reports a failed log-in with `body` and `caption` and tells the dialog to end.
-    void EndFailed(UINT body, UINT caption);
+    // Loads the body and caption of `outcome` (LoginReports.h) into m_msgText and m_msgCaption
+    // and shows them in the one message box of the exchange.
+    void ShowOutcome(LoginOutcome outcome);
+    // Reports the failed log-in `outcome` and tells the dialog to end.
+    void EndFailed(LoginOutcome outcome);
 
     CEdit m_passwordEdit;
     CEdit m_emailEdit;

@@ -2,19 +2,20 @@
 // step, and exactly one message box for its outcome. The dialog ends on every path.
 #include "CLoginDlg.h"
 
-#include "MessageTexts.h"
+#include "LoginReports.h"
 #include "framework/BlockingStep.h"
 #include "pop3/LoginExchange.h"
 #include "pop3/ServerAddress.h"
 
-void CLoginDlg::ShowOutcome(UINT body, UINT caption) {
-    LoadMessageText(m_msgText, body);
-    LoadMessageText(m_msgCaption, caption);
+void CLoginDlg::ShowOutcome(LoginOutcome outcome) {
+    const LoginReport& report = ReportOf(outcome);
+    LoadMessageText(m_msgText, report.body);
+    LoadMessageText(m_msgCaption, report.caption);
     MessageBoxA(m_msgText, m_msgCaption, MB_OK);
 }
 
-void CLoginDlg::EndFailed(UINT body, UINT caption) {
-    ShowOutcome(body, caption);
+void CLoginDlg::EndFailed(LoginOutcome outcome) {
+    ShowOutcome(outcome);
     m_loggedIn = 0;
     CDialog::OnOK();
 }
@@ -36,32 +37,32 @@ void CLoginDlg::OnOK() {
 
     // An address or password that cannot go on the wire is a wrong log-in; nothing was sent.
     if (exchange.Refused()) {
-        EndFailed(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
+        EndFailed(LoginOutcome::kBadLogin);
         return;
     }
     if (!exchange.Succeeded(Step::kConnect)) {
-        EndFailed(IDS_NET_ERROR, IDS_NO_CONNECTION);
+        EndFailed(LoginOutcome::kNoConnection);
         return;
     }
     if (CheckStep(result(Step::kGreeting)) || CheckStep(result(Step::kSendUser)) ||
         CheckStep(result(Step::kUserReply)) || CheckStep(result(Step::kSendPass)))
         return;
     if (!exchange.Succeeded(Step::kPassReply)) {
-        EndFailed(IDS_BAD_LOGIN, IDS_CHECK_LOGIN);
+        EndFailed(LoginOutcome::kBadLogin);
         return;
     }
     if (CheckStep(result(Step::kSendQuit)) || CheckStep(result(Step::kQuitReply)))
         return;
 
     m_loggedIn = 1;
-    ShowOutcome(IDS_LOGGED_IN, IDS_SUCCESS);
+    ShowOutcome(LoginOutcome::kLoggedIn);
     CDialog::OnOK();
 }
 
 int CLoginDlg::CheckStep(int nResult) {
     if (nResult > 0)
         return 0;
-    EndFailed(IDS_NET_ERROR, IDS_COMM_ERROR);
+    EndFailed(LoginOutcome::kCommError);
     return 1;
 }
 

@@ -336,6 +336,8 @@ TEST_F(Batch, NothingToLogInWithMakesNoConnection) {
     };
     const std::vector<Case> cases = {
         {"no settings file", [] {}, unstored("no settings file " + path)},
+        {"a directory in the file's place", [&] { fs::create_directories(path); },
+         unstored("no settings file " + path)},
         {"no address",
          [&] {
              fs::create_directories(file.parent_path());

@@ -307,7 +307,8 @@ TEST_F(WholeRun, AFailedSaveEndsWithTheSuccessBoxAloneAndSaysWhyOnStandardError)
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_EQ(recorder.boxes.size(), 1u) << "no box beyond the log-in's";
     EXPECT_EQ(recorder.boxes[0].caption, "Success");
-    const std::string line = "brevikon: could not save " + file.string() + ": Is a directory\n";
+    const std::string line =
+        "brevikon: could not save " + file.string() + ": it is a directory, not a regular file\n";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find("brevikon:"), said.rfind("brevikon:")) << "one line: " << said;
     EXPECT_EQ(said.find(kCustomer.password), std::string::npos);

@@ -3,7 +3,9 @@
 # what each outcome leaves in the unit's state and in the journal. Being offline (69) and
 # having nothing stored (78) leave the unit inactive; a refused log-in (77) and a server that
 # does not speak POP3 (76) leave it failed; each line reaches the journal without its "<N>"
-# prefix, at its priority. The timer's randomised delay is read back from systemd itself.
+# prefix, at its priority. The timer's randomised delay is read back from systemd itself. A
+# BREVIKON_SERVER or USERPROFILE in the user manager's environment does not reach the program:
+# it neither logs in there nor reads its settings from there.
 #
 # systemd starts no user manager where the system was not booted with it, so this runs in a
 # mount namespace of its own: /run and /var/log become private, empty file systems there (the
@@ -59,10 +61,19 @@ for _ in $(seq 100); do [ -S /run/systemd/journal/stdout ] && break; sleep 0.05;
 [ -S /run/systemd/journal/stdout ] || skip "systemd-journald did not start here"
 
 # The installed units, the service pointed at the installed program; a target of nothing, so
-# that the manager starts none of the machine's other user units.
+# that the manager starts none of the machine's other user units. The service keeps the
+# manager's BREVIKON_SERVER from the program, so for the cases below a drop-in hands the program
+# the test's server itself, from BREVIKON_TEST_SERVER.
 sed "s|^ExecStart=brevikon |ExecStart=$usr/bin/brevikon |" \
     "$usr/lib/systemd/user/brevikon-login.service" >"$units/brevikon-login.service"
 cp "$usr/lib/systemd/user/brevikon-login.timer" "$units/"
+mkdir "$units/brevikon-login.service.d"
+cat >"$units/brevikon-login.service.d/server.conf" <<EOF
+[Service]
+ExecStart=
+ExecStart=/usr/bin/env BREVIKON_SERVER=\${BREVIKON_TEST_SERVER} $usr/bin/brevikon --batch
+SyslogIdentifier=brevikon
+EOF
 printf '[Unit]\nDescription=Nothing\n' >"$units/nothing.target"
 /lib/systemd/systemd --user --unit=nothing.target >/dev/null 2>&1 &
 manager=$!
@@ -71,7 +82,7 @@ systemctl --user is-system-running --wait >/dev/null 2>&1 ||
     skip "systemd --user did not start here"
 
 # A POP3 server on loopback: "answer" greets and answers every command; "hang-up" closes at once.
-# It prints its port, then serves until it is ended.
+# It prints its port, then serves until it is ended, and counts the connections it takes.
 python3 - "$scratch/port" <<'PY' &
 import socket, sys
 listener = socket.socket()
@@ -80,6 +91,7 @@ listener.listen(8)
 open(sys.argv[1], "w").write(str(listener.getsockname()[1]))
 while True:
     connection, _ = listener.accept()
+    open(sys.argv[1] + ".count", "a").write("x")
     with connection, connection.makefile("rb") as lines:
         mode = open(sys.argv[1] + ".mode").read()
         if mode == "hang-up":
@@ -113,7 +125,7 @@ runs=0
 run_case() {
     local name=$1 server_address=$2 want_state=$3 want_priority=$4 want_text=$5
     runs=$((runs + 1))
-    systemctl --user set-environment "BREVIKON_SERVER=$server_address" LANG=C.UTF-8 \
+    systemctl --user set-environment "BREVIKON_TEST_SERVER=$server_address" LANG=C.UTF-8 \
         "XDG_CONFIG_HOME=$XDG_CONFIG_HOME" "XDG_DATA_HOME=$XDG_DATA_HOME"
     systemctl --user reset-failed brevikon-login.service 2>/dev/null || true
     systemctl --user start brevikon-login.service 2>/dev/null || true
@@ -153,6 +165,24 @@ run_case "an address that cannot go on the wire" "$here" failed 3 "Überprüfen 
 store kunde@veldra.example geheim
 echo -n hang-up >"$scratch/port.mode"
 run_case "a server that hangs up" "$here" failed 3 "Fehler bei der Komunikation"
+
+# The service as installed, with the test's server and an empty profile directory in the
+# manager's environment: the program reads the settings of the user's configuration directory
+# and goes to its own server, which is no name here, so it is offline; the test's server sees
+# no connection.
+rm -r "$units/brevikon-login.service.d"
+systemctl --user daemon-reload
+mkdir "$scratch/profile"
+echo answer >"$scratch/port.mode"
+: >"$scratch/port.count"
+systemctl --user set-environment "BREVIKON_SERVER=$here"
+run_case "the manager's BREVIKON_SERVER" "$here" inactive 5 \
+    "Konnte keine Verbindung zum POP3-Server aufbauen!"
+systemctl --user set-environment "USERPROFILE=$scratch/profile" "windir=$scratch/profile"
+run_case "the manager's USERPROFILE and windir" "$here" inactive 5 \
+    "Konnte keine Verbindung zum POP3-Server aufbauen!"
+[ ! -s "$scratch/port.count" ] || fail "the program logged in at the manager's BREVIKON_SERVER"
+[ -z "$(ls -A "$scratch/profile")" ] || fail "the program wrote to the manager's USERPROFILE"
 
 delay=$(systemctl --user show brevikon-login.timer -P RandomizedDelayUSec)
 [ "$delay" = 1min ] || fail "the timer's randomised delay is \"$delay\", not 1min"

@@ -233,7 +233,7 @@ TEST_F(AtomicWriteTest, ASymbolicLinkStaysALinkAndTheFileBehindItIsReplaced) {
         EXPECT_EQ(ReadFileBytes(behind)->substr(0, 3), "1\r\n");
         char email[256] = {}, password[256] = {};
         int flag = 0;
-        EXPECT_EQ(ReadSettingsFile(settings, flag, email, password, m_keys), TRUE);
+        EXPECT_TRUE(ReadSettingsFile(settings, flag, email, password, m_keys).AddressRead());
         EXPECT_STREQ(email, "user@example");
         EXPECT_STREQ(password, "geheim");
         EXPECT_EQ(DirEntries(scratch / "settings"), std::vector<std::string>{"pop3mail.ini"});

@@ -104,7 +104,7 @@ TEST(KeyFileFallback, UnsafeKeyFilesAreRefusedNeverReplaced) {
         ASSERT_EQ(word.substr(0, 3), "f1:");
         char email[256] = {}, password[256] = "untouched";
         int flag = 0;
-        EXPECT_EQ(ReadSettingsFile(settings, flag, email, password, keys), TRUE);
+        EXPECT_TRUE(ReadSettingsFile(settings, flag, email, password, keys).AddressRead());
         EXPECT_STREQ(email, "user@example");
         EXPECT_STREQ(password, "");
 

@@ -109,11 +109,11 @@ TEST_F(SettingsMembersTest, AFileThatIsNotTakenIsNamedOnStandardError) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
         testing::internal::CaptureStderr();
-        const BOOL read = app.ReadSettings(flag, email, password);
+        const SettingsRead read = app.ReadStoredSettings(flag, email, password);
         const std::string said = testing::internal::GetCapturedStderr();
         const bool taken = mode == 0600;
-        EXPECT_EQ(read, taken ? TRUE : FALSE);
-        EXPECT_EQ(app.m_settingsTroubleSaid, !taken);
+        EXPECT_EQ(read.AddressRead(), taken);
+        EXPECT_EQ(read.found, taken ? SettingsFound::kRead : SettingsFound::kRefused);
         EXPECT_EQ(said, taken
                             ? ""
                             : "brevikon: ignoring " + path + ": group or others may write to it\n");
@@ -200,7 +200,14 @@ TEST_F(SettingsMembersTest, AFailedSaveSaysWhyInOneLineOnStandardError) {
              mkdir((dir + "pop3mail.ini").c_str(), 0700);
              return [dir] { rmdir((dir + "pop3mail.ini").c_str()); };
          },
-         "user@example", "Is a directory"},
+         "user@example", "a directory"},
+        {"a FIFO in the file's place",
+         [](auto& dir) {
+             unlink((dir + "pop3mail.ini").c_str());
+             mkfifo((dir + "pop3mail.ini").c_str(), 0600);
+             return [dir] { unlink((dir + "pop3mail.ini").c_str()); };
+         },
+         "user@example", "is a FIFO, not a regular file"},
         {"a file in the directory's place",
          [](auto& dir) {
              const std::string path = dir.substr(0, dir.size() - 1);

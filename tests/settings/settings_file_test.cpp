@@ -21,6 +21,7 @@ struct ReadBack {
     int flag;
     std::string email;
     std::string password;
+    SettingsRead read = {};
 };
 
 constexpr int kFlagMarker = 42;
@@ -37,16 +38,8 @@ protected:
         std::memset(email, 'x', sizeof email);
         std::strcpy(password, kPasswordMarker);
         int flag = kFlagMarker;
-        BOOL result = ReadSettingsFile(Dir(), flag, email, password, m_keys);
-        return {result, flag, email, password};
-    }
-    // What a read says it left out of the file, and why.
-    std::string Trouble() const {
-        char email[256] = {}, password[256] = {};
-        int flag = 0;
-        std::string trouble = "untouched";
-        ReadSettingsFile(Dir(), flag, email, password, m_keys, &trouble);
-        return trouble;
+        const SettingsRead read = ReadSettingsFile(Dir(), flag, email, password, m_keys);
+        return {read.AddressRead() ? TRUE : FALSE, flag, email, password, read};
     }
     BOOL Write(int flag, const char* email, const char* password) const {
         return WriteSettingsFile(Dir(), false, flag, email, password, m_keys);
@@ -68,7 +61,7 @@ TEST_F(SettingsFileTest, ExampleIsTenBytesAndReadsBack) {
 
     char email[256] = {}, password[256] = {};
     int flag = 0;
-    EXPECT_EQ(ReadSettingsFile(Dir(), flag, email, password, m_keys), TRUE);
+    EXPECT_TRUE(ReadSettingsFile(Dir(), flag, email, password, m_keys).AddressRead());
     EXPECT_EQ(flag, 1);
     EXPECT_STREQ(email, "ab");
     EXPECT_STREQ(password, "");
@@ -94,71 +87,99 @@ TEST_F(SettingsFileTest, ReaderTakesWordsAsAStreamReadDoes) {
     const std::string longWord(300, 'q');
     const std::string word254 = Scrambled(std::string(254, 'w'));
     const ReaderCase cases[] = {
-        {"empty file", "", {FALSE, kFlagMarker, "", kPasswordMarker}},
-        {"only blanks", " \r\n\t ", {FALSE, kFlagMarker, "", kPasswordMarker}},
-        {"flag alone", "1\r\n", {FALSE, 1, "", kPasswordMarker}},
-        {"flag and empty lines", "1\r\n\r\n\r\n", {FALSE, 1, "", kPasswordMarker}},
-        {"address, empty third line", "1\r\n" + ab + "\r\n\r\n", {TRUE, 1, "ab", kPasswordMarker}},
-        {"empty second line", "0\r\n\r\n" + ab + "\r\n", {TRUE, 0, "ab", kPasswordMarker}},
+        {"empty file", "", {FALSE, kFlagMarker, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
+        {"only blanks",
+         " \r\n\t ",
+         {FALSE, kFlagMarker, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
+        {"flag alone", "1\r\n", {FALSE, 1, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
+        {"flag and empty lines",
+         "1\r\n\r\n\r\n",
+         {FALSE, 1, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
+        {"address, empty third line",
+         "1\r\n" + ab + "\r\n\r\n",
+         {TRUE, 1, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
+        {"empty second line",
+         "0\r\n\r\n" + ab + "\r\n",
+         {TRUE, 0, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
         {"no scrambled terminator",
          "1\r\n" + ab.substr(0, 2) + "\r\n",
-         {TRUE, 1, "ab", kPasswordMarker}},
+         {TRUE, 1, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
         {"bytes after the terminator",
          "1\r\n" + ab + Scrambled("c") + "\r\n",
-         {TRUE, 1, "ab", kPasswordMarker}},
+         {TRUE, 1, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
         {"scrambled password",
          "1\r\n" + ab + "\r\n" + Scrambled("pw") + "\r\n",
-         {TRUE, 1, "ab", "pw"}},
+         {TRUE, 1, "ab", "pw", {SettingsFound::kRead}}},
         {"flag 0 with a password",
          "0\r\n" + ab + "\r\n" + Scrambled("pw") + "\r\n",
-         {TRUE, 0, "ab", "pw"}},
+         {TRUE, 0, "ab", "pw", {SettingsFound::kRead}}},
         {"any whitespace, no line ends",
          "\t\v\f 7 " + ab + "\n\n\n" + Scrambled("pw"),
-         {TRUE, 7, "ab", "pw"}},
-        {"no digits", "x\r\n" + ab + "\r\n", {FALSE, kFlagMarker, "", kPasswordMarker}},
-        {"sign alone", "-\r\n" + ab + "\r\n", {FALSE, kFlagMarker, "", kPasswordMarker}},
-        {"plus sign", "+3\r\n" + ab + "\r\n", {TRUE, 3, "ab", kPasswordMarker}},
-        {"leading zeros", "007\r\n" + ab, {TRUE, 7, "ab", kPasswordMarker}},
-        {"smallest int", "-2147483648 " + ab, {TRUE, INT_MIN, "ab", kPasswordMarker}},
-        {"int overflow", "2147483648 " + ab, {FALSE, kFlagMarker, "", kPasswordMarker}},
-        {"huge number", "-99999999999999999999 " + ab, {FALSE, kFlagMarker, "", kPasswordMarker}},
-        {"word right after the digits", "1" + ab, {TRUE, 1, "ab", kPasswordMarker}},
+         {TRUE, 7, "ab", "pw", {SettingsFound::kRead}}},
+        {"no digits",
+         "x\r\n" + ab + "\r\n",
+         {FALSE, kFlagMarker, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
+        {"sign alone",
+         "-\r\n" + ab + "\r\n",
+         {FALSE, kFlagMarker, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
+        {"plus sign",
+         "+3\r\n" + ab + "\r\n",
+         {TRUE, 3, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
+        {"leading zeros",
+         "007\r\n" + ab,
+         {TRUE, 7, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
+        {"smallest int",
+         "-2147483648 " + ab,
+         {TRUE, INT_MIN, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
+        {"int overflow",
+         "2147483648 " + ab,
+         {FALSE, kFlagMarker, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
+        {"huge number",
+         "-99999999999999999999 " + ab,
+         {FALSE, kFlagMarker, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
+        {"word right after the digits",
+         "1" + ab,
+         {TRUE, 1, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
         {"junk bytes",
          std::string("\x01\xff\x80junk", 7),
-         {FALSE, kFlagMarker, "", kPasswordMarker}},
+         {FALSE, kFlagMarker, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
         {"longest address word",
          "1\r\n" + word254 + "\r\n" + Scrambled("pw"),
-         {TRUE, 1, std::string(254, 'w'), "pw"}},
+         {TRUE, 1, std::string(254, 'w'), "pw", {SettingsFound::kRead}}},
         {"300-byte address word",
          "1\r\n" + longWord + "\r\n" + Scrambled("pw"),
-         {FALSE, 1, "", kPasswordMarker}},
+         {FALSE, 1, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
         {"256-byte address word",
          "1\r\n" + Scrambled(std::string(255, 'w')) + "\r\n",
-         {FALSE, 1, "", kPasswordMarker}},
+         {FALSE, 1, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
         {"300-byte password word",
          "1\r\n" + ab + "\r\n" + longWord,
-         {TRUE, 1, "ab", kPasswordMarker}},
+         {TRUE, 1, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
         {"2000-byte password word",
          "1\r\n" + ab + "\r\n" + std::string(2000, 'q'),
-         {TRUE, 1, "ab", kPasswordMarker}},
+         {TRUE, 1, "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
         // A file of earlier builds: no address, and the password's sealed word on the line
         // after. The word is no address, whatever it descrambles to.
         {"empty address line, keyring word",
          "1\r\n\r\nk1:" + std::string(60, 'A') + "\r\n",
-         {FALSE, 1, "", kPasswordMarker}},
+         {FALSE, 1, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
         {"empty address line, key file word",
          "0\r\n\r\nf1:" + std::string(60, 'A') + "\r\n",
-         {FALSE, 0, "", kPasswordMarker}},
+         {FALSE, 0, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
         {"NUL in the flag field",
          std::string("\0001\r\n", 4) + ab,
-         {FALSE, kFlagMarker, "", kPasswordMarker}},
+         {FALSE, kFlagMarker, "", kPasswordMarker, {SettingsFound::kNoAddress}}},
         // A NUL byte is no whitespace: it belongs to the word, and descrambles to the key byte.
         {"NUL in the address word",
          "1\r\n" + std::string(1, '\0') + ab + "\r\n",
-         {TRUE, 1, k + "ab", kPasswordMarker}},
+         {TRUE, 1, k + "ab", kPasswordMarker, {SettingsFound::kNoPassword}}},
+        // The scrambled terminator alone gives the empty password: none to log in with.
+        {"empty password word",
+         "1\r\n" + ab + "\r\n" + k + "\r\n",
+         {TRUE, 1, "ab", "", {SettingsFound::kNoPassword}}},
         {"NUL in the password word",
          "1\r\n" + ab + "\r\n" + Scrambled("p") + '\0' + "\r\n",
-         {TRUE, 1, "ab", "p"}},
+         {TRUE, 1, "ab", "p", {SettingsFound::kRead}}},
     };
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +189,7 @@ TEST_F(SettingsFileTest, ReaderTakesWordsAsAStreamReadDoes) {
         EXPECT_EQ(got.flag, c.expected.flag);
         EXPECT_EQ(got.email, c.expected.email);
         EXPECT_EQ(got.password, c.expected.password);
+        EXPECT_EQ(got.read.found, c.expected.read.found);
     }
 }
 
@@ -177,12 +199,15 @@ TEST_F(SettingsFileTest, NoFileOrNoRegularFileReadsAsNone) {
     EXPECT_EQ(got.flag, kFlagMarker);
     EXPECT_EQ(got.email, "");
     EXPECT_EQ(got.password, kPasswordMarker);
-    EXPECT_EQ(Trouble(), "") << "no file is nothing to mend";
+    EXPECT_EQ(got.read.found, SettingsFound::kNoFile);
+    EXPECT_EQ(got.read.reason, "") << "no file is nothing to mend";
 
     // A FIFO in the file's place must neither block the reader nor be taken as a file.
     ASSERT_EQ(mkfifo(FilePath().c_str(), 0600), 0);
-    EXPECT_EQ(Read().result, FALSE);
-    EXPECT_EQ(Trouble(), "");
+    got = Read();
+    EXPECT_EQ(got.result, FALSE);
+    EXPECT_EQ(got.read.found, SettingsFound::kNoFile);
+    EXPECT_EQ(got.read.reason, "");
 }
 
 TEST_F(SettingsFileTest, EverySevenBitAddressUpTo254ComesBack) {
@@ -265,7 +290,7 @@ TEST_F(SettingsFileTest, WithoutAKeyThePasswordIsNotStored) {
     EXPECT_EQ(ReadFileBytes(FilePath()), "1\r\n" + Scrambled("user@example") + "\r\n\r\n");
     char email[256] = {}, password[256] = {};
     int flag = 0;
-    EXPECT_EQ(ReadSettingsFile(Dir(), flag, email, password, noKeys), TRUE);
+    EXPECT_TRUE(ReadSettingsFile(Dir(), flag, email, password, noKeys).AddressRead());
     EXPECT_STREQ(password, "");
 }
 
@@ -319,6 +344,8 @@ TEST_F(SettingsFileTest, ASealedWordThatDoesNotUnsealGivesAnEmptyPassword) {
         EXPECT_EQ(got.flag, 1);
         EXPECT_EQ(got.email, "user@example");
         EXPECT_EQ(got.password, "") << "neither the caller's text nor the descrambled word";
+        EXPECT_EQ(got.read.found, SettingsFound::kNoPassword);
+        EXPECT_EQ(got.read.reason, "") << "nothing the user can mend";
         unlink(KeyFile(m_dir / "keys").Path().c_str());
     }
 }
@@ -411,7 +438,8 @@ TEST_F(SettingsFileTest, AFileOfAnotherUserOrWritableByOthersReadsAsNoneAndSaysW
         ASSERT_EQ(Write(1, "user@example", "geheim"), TRUE);
         c.change(FilePath());
         ReadBack got = Read();
-        EXPECT_EQ(Trouble(), c.refusal ? "ignoring " + FilePath() + ": " + c.refusal : "");
+        EXPECT_EQ(got.read.found, c.refusal ? SettingsFound::kRefused : SettingsFound::kRead);
+        EXPECT_EQ(got.read.reason, c.refusal ? c.refusal : "");
         if (!c.refusal) {
             EXPECT_EQ(got.result, TRUE);
             EXPECT_EQ(got.email, "user@example");

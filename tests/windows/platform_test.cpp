@@ -253,7 +253,7 @@ TEST(StoredPassword, ProtectedForTheUserAndReadBack) {
 
     char email[kTextBufferSize] = {}, password[kTextBufferSize] = {};
     int flag = 0;
-    ASSERT_EQ(ReadSettingsFile(dir.Dir(), flag, email, password, keys), TRUE);
+    ASSERT_TRUE(ReadSettingsFile(dir.Dir(), flag, email, password, keys).AddressRead());
     EXPECT_EQ(flag, 1);
     EXPECT_STREQ(email, "kunde@veldra.example");
     EXPECT_STREQ(password, "geh\xE9im");
@@ -285,7 +285,7 @@ TEST(StoredPassword, DamagedWordGivesEmptyFieldAndOldWordsRead) {
         WriteBytes(dir.Path() / kSettingsFileName, bytes + word + "\r\n");
         char email[kTextBufferSize] = {}, password[kTextBufferSize] = "prefill";
         int flag = 0;
-        ASSERT_EQ(ReadSettingsFile(dir.Dir(), flag, email, password, keys), TRUE);
+        ASSERT_TRUE(ReadSettingsFile(dir.Dir(), flag, email, password, keys).AddressRead());
         EXPECT_STREQ(email, "a@b");
         EXPECT_EQ(std::string(password), expected);
     }
