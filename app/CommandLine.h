@@ -1,6 +1,7 @@
 // The program's command line, read in two steps around the start of the toolkit.
 //
-// Before the toolkit starts: the options that need no display (--help, -h, --version, --batch).
+// Before the toolkit starts: the options that need no display (--help, -h, --version, --batch;
+// on Windows also /?, app/Usage.h).
 // They are answered at once, without GTK and without a window. Everything else is left for the
 // toolkit, except beside --batch, which starts no toolkit: there every other argument is refused.
 // Once GTK has taken its own options (--display, --name, --gtk-module...): whatever is left over
@@ -34,12 +35,12 @@ constexpr int kUsageStatus = EX_USAGE;
 // What Answer returns for Action::Run: the program goes on.
 constexpr int kGoOn = -1;
 
-// The first step, on the arguments after the program name: the first of --help, -h and
-// --version decides, wherever it stands before a "--"; else --batch before a "--" asks for the
-// batch log-in, and any other argument beside it is refused as ReadLeftoverArguments does. Else a
-// GTK option that takes a value
-// (--display, --name...) standing last without one, and no "--" before it, is refused: GTK would
-// drop its whole command line. Any other argument is left for the toolkit and the second step.
+// The first step, on the arguments after the program name: the first of the help options
+// (app/Usage.h) and --version decides, wherever it stands before a "--"; else --batch before a
+// "--" asks for the batch log-in, and any other argument beside it is refused as
+// ReadLeftoverArguments does. Else a GTK option that takes a value (--display, --name...)
+// standing last without one, and no "--" before it, is refused: GTK would drop its whole command
+// line. Any other argument is left for the toolkit and the second step.
 CommandLine ReadOptionsBeforeToolkit(std::span<const char* const> arguments);
 
 // The second step, on the arguments the toolkit left over (the program name not among them).
@@ -52,6 +53,5 @@ CommandLine ReadLeftoverArguments(std::span<const char* const> arguments);
 // on `err`; or kUsageStatus), or kGoOn for Action::Run and Action::Batch.
 int Answer(const CommandLine& line, std::FILE* out, std::FILE* err);
 
-// The text of --help and of --version, each ending in a line break.
-std::string UsageText();
+// The text of --version, ending in a line break. That of --help is the platform's (app/Usage.h).
 std::string VersionText();

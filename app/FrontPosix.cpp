@@ -1,17 +1,11 @@
-// The command `brevikon` on POSIX systems. It answers --help, --version, a command line it
-// refuses itself and --batch (app/BatchLogIn.h), and loads nothing that only the dialog needs:
-// it hands the dialog over by exec to brevikon-dialog (app/main.cpp), which brings wxWidgets and
-// GTK. Nor does it link libsecret: --batch loads the keyring's module (settings/KeyringModule.h)
-// only where the stored password's key is kept in the keyring. The dialog program and the module
-// are the ones beside this program's own file where they are there (a build tree), else the ones
-// the package installs in its private directory, found from this program's directory
-// (../libexec/brevikon/).
-#include "app/BatchLogIn.h"
+// The command `brevikon` on POSIX systems. It reads the command line as the windowed program does
+// (app/Command.h), --batch included, and loads nothing that only the dialog needs: it hands the
+// dialog over by exec to brevikon-dialog (app/main.cpp), which brings wxWidgets and GTK. The
+// dialog program is the one beside this program's own file where it is there (a build tree),
+// else the one the package installs in its private directory, found from this program's
+// directory (../libexec/brevikon/).
+#include "app/Command.h"
 #include "app/CommandLine.h"
-#include "app/LoginSettings.h"
-#include "app/Output.h"
-#include "settings/KeyringModule.h"
-#include "settings/Secrets.h"
 
 #include <cerrno>
 #include <climits>
@@ -38,24 +32,10 @@ std::string PrivateFile(const char* name) {
     return directory + BREVIKON_LIBEXEC_FROM_COMMAND + name; // CMakeLists.txt
 }
 
-int RunBatch() {
-    ForbidCoreDumps();
-    IgnoreBrokenPipes();
-    HoldClosedStandardStreams();
-    UseKeyringModule(PrivateFile("brevikon-keyring.so"));
-    LoginSettings settings;
-    return RunBatchLogIn(settings, stdout, stderr);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
-                                                 argc > 1 ? static_cast<size_t>(argc - 1) : 0);
-    const CommandLine line = ReadOptionsBeforeToolkit(arguments);
-    if (line.action == CommandLine::Action::Batch)
-        return RunBatch();
-    const int answered = Answer(line, stdout, stderr);
+    const int answered = RunCommand(argc, argv);
     if (answered != kGoOn)
         return answered;
     // The dialog program reads the same command line again; argv[0] stays the command's.

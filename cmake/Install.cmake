@@ -9,13 +9,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/Rfc2822Date.cmake)
 # component alone: whatever else may ever install itself into the build (a library fetched for
 # the tests, say) stays out of it.
 install(TARGETS brevikon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT brevikon)
-# The program with the windows, which only the command starts, and the keyring's module, which
-# only the command loads: in the package's own directory. (A module below the library directory
-# would have the package run ldconfig, which has nothing to do with a module.)
+# The program with the windows, which only the command starts: in the package's own directory.
 install(TARGETS brevikon_dialog RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brevikon
         COMPONENT brevikon)
-install(TARGETS brevikon_keyring_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brevikon
-        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT brevikon)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brevikon)

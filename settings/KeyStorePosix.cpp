@@ -1,6 +1,6 @@
 #include "KeyStore.h"
 
-#include "KeyringKey.h"
+#include "posix/KeyringKey.h"
 
 bool KeyStore::KeyForSealing(SecretKey& key, KeyHome& home, std::string* why) const {
     if (m_useKeyring && FindOrCreateKeyringKey(key)) {

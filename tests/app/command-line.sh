@@ -111,6 +111,7 @@ refused "unknown option '--help-gtk'" --help-gtk
 refused "unexpected argument 'mailbox'" mailbox
 refused "unexpected argument ''" ""
 refused "unexpected argument '-'" -
+refused "unexpected argument '/?'" "/?" # Windows' way to ask for help is none here
 refused "unexpected argument '--version'" -- --version
 refused "unknown option '--frob'" --display="$display" --name=x --frob
 refused "unknown option '--frob'" --frob --g-fatal-warnings --class=X

@@ -79,10 +79,8 @@ contents() {
     local out=$1 tree=$2
     local debs=("$out"/*.deb)
     local deb=${debs[0]} listing
-    # The programs, the command and the one with the windows, are executable; they and the
-    # keyring's module are stripped.
+    # The programs, the command and the one with the windows, are executable and stripped.
     local programs='^\./usr/(bin/brevikon|libexec/brevikon/brevikon-dialog)$'
-    local stripped='^\./usr/(bin/brevikon|libexec/brevikon/brevikon-(dialog|keyring\.so))$'
     listing=$(dpkg-deb -c "$deb")
     # Same paths as the installation: directories with a slash, files without.
     local installed
@@ -102,7 +100,7 @@ contents() {
     dpkg-deb -x "$deb" "$unpacked"
     local file
     while read -r file; do
-        if [[ $file =~ $stripped ]]; then
+        if [[ $file =~ $programs ]]; then
             if readelf -S "$unpacked/$file" | grep -E '\.debug_|\.symtab'; then
                 fail "the packaged $file is not stripped"
             fi
@@ -110,8 +108,7 @@ contents() {
             fail "the packaged $file differs from the installed one"
         fi
     done < <(cd "$tree" && find . -type f)
-    [ "$(grep -cE "$stripped" <<<"$installed")" = 3 ] ||
-        fail "the package lacks one of the programs or the keyring's module"
+    [ "$(grep -cE "$programs" <<<"$installed")" = 2 ] || fail "the package lacks one of the programs"
 }
 
 case "${1:-}" in

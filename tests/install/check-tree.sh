@@ -13,10 +13,8 @@ fail() {
 }
 
 app=com.example.veldra.Brevikon
-# The command, the program that it starts for the dialog and the module that it loads to ask the
-# keyring.
+# The command and the program that it starts for the dialog.
 programs=(usr/bin/brevikon usr/libexec/brevikon/brevikon-dialog)
-module=usr/libexec/brevikon/brevikon-keyring.so
 data=(
     "usr/share/applications/$app.desktop"
     "usr/share/metainfo/$app.metainfo.xml"
@@ -31,18 +29,16 @@ for size in 16 24 32 48 64 128 256; do
     data+=("usr/share/icons/hicolor/${size}x$size/apps/$app.png")
 done
 
-if ! diff <(printf '%s\n' "${programs[@]}" "$module" "${data[@]}" | sort) \
+if ! diff <(printf '%s\n' "${programs[@]}" "${data[@]}" | sort) \
     <(cd "$root" && find . ! -type d | sed 's|^\./||' | sort); then
     fail "the installed files (>) are not the program's files (<)"
 fi
 
 regular() { [ -f "$1" ] && [ ! -L "$1" ]; }
-for program in "${programs[@]}" "$module"; do
+for program in "${programs[@]}"; do
     regular "$root/$program" || fail "$program is not a regular file"
     mode=$(stat -c %a "$root/$program")
-    want=755
-    [ "$program" != "$module" ] || want=644
-    [ "$mode" = $want ] || fail "$program has mode $mode"
+    [ "$mode" = 755 ] || fail "$program has mode $mode"
     magic=$(head -c 4 "$root/$program" | od -An -c | tr -d ' ')
     [ "$magic" = 177ELF ] || fail "$program is no ELF file"
     # The build tree's library path must not travel with the installed program.
@@ -50,36 +46,28 @@ for program in "${programs[@]}" "$module"; do
         fail "$program carries a library search path"
     fi
 done
-# The command loads no window library and no keyring library: --help, --version and a --batch
-# whose key is not in the keyring run without them. For a key in the keyring --batch loads the
-# installed module, which links libsecret; for the dialog it starts the installed program with the
+# The command loads no window library: --help, --version and --batch run without one. It asks the
+# keyring itself, with libsecret; for the dialog it starts the installed program with the
 # windows, which, without a display, says so.
-if readelf -d "$root/usr/bin/brevikon" |
-    grep -E 'NEEDED.*(libwx|libgtk|libgdk|libX11|libsecret|libgio)'; then
-    fail "usr/bin/brevikon loads a window or keyring library"
+needed=$(readelf -d "$root/usr/bin/brevikon" | grep NEEDED)
+if grep -E 'libwx|libgtk|libgdk|libX11' <<<"$needed"; then
+    fail "usr/bin/brevikon loads a window library"
 fi
-readelf -d "$root/$module" | grep -q 'NEEDED.*libsecret' || fail "$module does not link libsecret"
+grep -q 'libsecret' <<<"$needed" || fail "usr/bin/brevikon does not link libsecret"
 home=$(mktemp -d)
 said=$(env -u XDG_CONFIG_HOME -u DBUS_SESSION_BUS_ADDRESS HOME="$home" \
     "$root/usr/bin/brevikon" --batch 2>&1 </dev/null || true)
 grep -q "no settings file" <<<"$said" || fail "usr/bin/brevikon --batch did not look for settings: $said"
 # A password sealed with a key from the keyring (48 bytes: nonce, tag and 8 bytes), and no session
-# bus: the module is loaded and finds no keyring to ask.
+# bus: there is no keyring to ask, so there is no password.
 mkdir -p "$home/.config/brevikon"
 printf '1\r\nkunde@veldra.example\r\nk1:%s\r\n' "$(printf 'A%.0s' {1..64})" \
     >"$home/.config/brevikon/pop3mail.ini"
 chmod -R go-rwx "$home"
 said=$(env -u XDG_CONFIG_HOME DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent HOME="$home" \
     "$root/usr/bin/brevikon" --batch 2>&1 </dev/null || true)
-if grep -q "cannot be asked" <<<"$said" || ! grep -q "no saved password" <<<"$said"; then
-    fail "usr/bin/brevikon --batch did not ask the keyring through its module: $said"
-fi
-# Without its module the command says so, and uses no password.
-mkdir "$home/bin" && cp "$root/usr/bin/brevikon" "$home/bin/"
-said=$(env -u XDG_CONFIG_HOME DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent HOME="$home" \
-    "$home/bin/brevikon" --batch 2>&1 </dev/null) && fail "--batch without its module logged in"
-grep -q "the keyring cannot be asked: .*brevikon-keyring.so" <<<"$said" ||
-    fail "usr/bin/brevikon --batch without its module did not say so: $said"
+grep -q "no saved password" <<<"$said" ||
+    fail "usr/bin/brevikon --batch used a password the keyring did not give: $said"
 rm -rf -- "$home"
 said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/brevikon" 2>&1 </dev/null || true)
 grep -q "no graphical display" <<<"$said" || fail "usr/bin/brevikon started no dialog program: $said"
@@ -102,6 +90,19 @@ icon_name=$(sed -n 's/^Icon=//p' "$entry")
 for icon in scalable/apps/$icon_name.svg 48x48/apps/$icon_name.png; do
     [ -f "$root/usr/share/icons/hicolor/$icon" ] || fail "Icon=$icon_name has no $icon"
 done
+
+# Each file of the system that the manual page's FILES names ("/usr/dir/a, b" names two) is
+# installed.
+named=0
+while read -r -a words; do
+    dir=${words[0]%/*}
+    for name in "${words[0]##*/}" "${words[@]:1}"; do
+        named=$((named + 1))
+        [ -e "$root$dir/$name" ] || fail "the manual page names $dir/$name, which is not installed"
+    done
+done < <(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/usr/share/man/man1/brevikon.1.gz" |
+    sed -n '/^FILES$/,/^[A-Z]/s|^ *\(/usr/.*\)$|\1|p' | tr -d ',')
+[ "$named" -gt 0 ] || fail "the manual page's FILES names no file under /usr"
 
 # An install rule outside the component would be missing from the package.
 diff -r "$root" "$out/all" || fail "the whole installation (all) differs from the component"

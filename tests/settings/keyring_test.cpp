@@ -3,9 +3,9 @@
 #include "SettingsTestSupport.h"
 
 #include "app/CLoginApp.h"
-#include "settings/KeyringKey.h"
 #include "settings/PasswordSeal.h"
 #include "settings/Scramble.h"
+#include "settings/posix/KeyringKey.h"
 
 #include <chrono>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "app/CLoginApp.h"
 #include "settings/KeyStore.h"
-#include "settings/KeyringKey.h"
+#include "settings/posix/KeyringKey.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "KeyringKey.h"
+#include "posix/KeyringKey.h"
 
 #include "posix/Sodium.h"
 

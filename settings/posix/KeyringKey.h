@@ -5,7 +5,7 @@
 // An address that did not answer in time is not asked again by this process.
 #pragma once
 
-#include "Secrets.h"
+#include "settings/Secrets.h"
 
 #include <chrono>
 #include <string>
@@ -21,9 +21,8 @@ inline constexpr std::chrono::milliseconds kKeyringTimeout{1500};
 //
 // Looks up the stored key; false when there is none, it is no key, it stands in a locked keyring,
 // or the service does not answer. Where the key stands in a locked keyring, `why` (where given)
-// says so and names the keyring as the desktop shows it ("the keyring "Login" is locked"), and
-// where the lookup could not be made at all (its module missing, say), says that; otherwise it
-// is left empty.
+// says so and names the keyring as the desktop shows it ("the keyring "Login" is locked");
+// otherwise it is left empty.
 bool FindKeyringKey(SecretKey& key, std::string* why = nullptr);
 // The stored key, or a new random one stored now where none is yet and the default keyring is
 // open.

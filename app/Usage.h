@@ -1,0 +1,16 @@
+// The text of --help, which describes the program of its own platform (UsagePosix.cpp,
+// UsageWin32.cpp), and the options that ask for it there.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+// The whole usage, ending in a line break; each line fits 80 columns.
+std::string UsageText();
+
+// The lines of the usage that give --batch's exit statuses, the same on every platform.
+std::string BatchStatusText();
+
+// The arguments that ask for the usage: -h and --help, and on Windows also /?.
+std::span<const std::string_view> HelpOptions();
