@@ -1,4 +1,5 @@
 // The program's message texts and the loader that grows its buffer for long texts.
+#include "framework/CMenu.h"
 #include "framework/StringTable.h"
 #include "ui/MessageTexts.h"
 
@@ -30,6 +31,9 @@ TEST_F(ProgramTexts, LengthsAreBytesOfTheWindows1252Form) {
          "Inf&o \xFC"
          "ber Brevikon"},
         {IDP_SOCKETS_INIT_FAILED, 38, "Windows sockets initialization failed."},
+        {AFX_IDS_SCCLOSE, 9,
+         "Schlie\xDF"
+         "en"},
     };
     for (const Case& c : cases) {
         CString text;
@@ -40,12 +44,14 @@ TEST_F(ProgramTexts, LengthsAreBytesOfTheWindows1252Form) {
     }
 }
 
-TEST_F(ProgramTexts, TheTableHoldsExactlyTheTenNumbers) {
+// Every number up to 0xFFFF is looked up: the ten message texts and the system menu's close.
+TEST_F(ProgramTexts, TheTableHoldsExactlyTheElevenNumbers) {
     std::string ids;
-    for (UINT id = 0; id < 200; ++id)
+    for (UINT id = 0; id <= 0xFFFF; ++id)
         if (FindStringResource(id))
             ids += std::to_string(id) + " ";
-    EXPECT_EQ(ids, "101 103 104 107 108 109 110 111 112 113 ");
+    EXPECT_EQ(ids,
+              "101 103 104 107 108 109 110 111 112 113 " + std::to_string(AFX_IDS_SCCLOSE) + " ");
 }
 
 TEST(MessageTextLoader, GrowsItsRoomUntilTheTextIsWhole) {
