@@ -7,7 +7,6 @@
 #include "tests/support/ScriptedPop3Peer.h"
 
 #include <string>
-#include <sys/socket.h>
 #include <sysexits.h>
 #include <vector>
 
@@ -93,10 +92,8 @@ inline int PortFor(const Scenario& s, const ScriptedPop3Peer& peer,
 class StalledServer {
 public:
     StalledServer() {
-        winsock::testing::SetSocketHook([](winsock::SOCKET s) {
-            const int size = 16384;
-            ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        });
+        winsock::testing::SetSocketHook(
+            [](winsock::SOCKET s) { net::SetSendBuffer(static_cast<net::Socket>(s), 16384); });
     }
     ~StalledServer() { winsock::testing::SetSocketHook({}); }
     StalledServer(const StalledServer&) = delete;
