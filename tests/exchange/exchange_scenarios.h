@@ -1,9 +1,11 @@
 // The outcomes of the log-in exchange against scripted servers: what each server does, how the
 // log-in ends, what the client sends and how far the exchange gets. The dialog, the bare exchange
-// and `--batch` each run this one table; ReportedFor says what each outcome shows the user.
+// and `--batch` each run this one table, on Linux and on Windows (under Wine) alike; ReportedFor
+// says what each outcome shows the user.
 #pragma once
 
 #include "pop3/LoginExchange.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/ScriptedPop3Peer.h"
 
 #include <string>
@@ -13,14 +15,7 @@
 namespace exchange_scenarios {
 
 using namespace pop3test;
-
-inline const char* const kNetError = "Netzwerkfehler";
-inline const char* const kNoConnection = "Konnte keine Verbindung zum POP3-Server aufbauen!";
-inline const char* const kCommError = "Fehler bei der Komunikation mit dem POP3-Server.";
-inline const char* const kBadLogin = "UserName oder Password falsch";
-inline const char* const kCheckLogin = "Überprüfen sie Usernamen und Password!";
-inline const char* const kLoggedIn = "Sie wurden erfolgreich an Ihrer Mailbox angemeldet.";
-inline const char* const kSuccess = "Success";
+using namespace expected_text;
 
 inline const char* const kEmail = "kunde@veldra.example";
 inline const char* const kPassword = "geheim";
@@ -78,7 +73,18 @@ struct Scenario {
     bool refused = false;
     // Whether the server's port refuses the connection: the peer is not connected to at all.
     bool nobodyListens = false;
+    // The server's address, where the peer listens and the client connects, as it stands.
+    const char* server = "127.0.0.1";
 };
+
+// The peer of a scenario, on the scenario's address.
+inline ListenerOptions ListenerFor(const Scenario& s) {
+    return {.address = s.server};
+}
+// Where the scenario's client goes, as BREVIKON_SERVER names it.
+inline std::string ServerFor(const Scenario& s, int port) {
+    return std::string(s.server) + ":" + std::to_string(port);
+}
 
 // Where a scenario's client connects: `peer`, or the port `closed` holds that refuses.
 inline int PortFor(const Scenario& s, const ScriptedPop3Peer& peer,
@@ -167,6 +173,14 @@ inline std::vector<Scenario> Scenarios() {
          LoginOutcome::kCommError,
          kUser + kPass + kQuit,
          CLoginExchange::kQuitReply},
+        // No name lookup stands in the way of an address given as such.
+        {.name = "a numeric server address that no name stands for",
+         .script = {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
+                    ExpectLine(), Send("+OK\r\n"), AwaitClientClose()},
+         .outcome = LoginOutcome::kLoggedIn,
+         .wire = kUser + kPass + kQuit,
+         .stop = CLoginExchange::kStepCount,
+         .server = kUnnamedLoopback},
         {.name = "nobody listens",
          .outcome = LoginOutcome::kNoConnection,
          .stop = CLoginExchange::kConnect,

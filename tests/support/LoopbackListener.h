@@ -23,7 +23,7 @@ struct ListenerOptions {
 
 // An address of the loopback that, unlike 127.0.0.1, neither the hosts file nor the reverse
 // lookup names: a server there is reached only by the address as it stands.
-inline constexpr std::string_view kUnnamedLoopback = "127.0.0.2";
+inline constexpr const char* kUnnamedLoopback = "127.0.0.2";
 
 // A TCP socket that listens on 127.0.0.1 (or another loopback address), on a port the kernel
 // picks. By itself it accepts nobody: connections wait in its backlog. With `listen` false it

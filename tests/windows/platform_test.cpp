@@ -1,8 +1,7 @@
-// The Windows platform files, run under Wine: Winsock 1.1 and the log-in exchange's exact wire
-// bytes against a peer of the test's own and against a real Dovecot, the settings file's
+// The Windows platform files, run under Wine: Winsock 1.1, and the log-in exchange against a real
+// Dovecot (the scripted servers' table runs in the exchange object's own test), the settings file's
 // location, bytes and replacement, the system's data protection of the stored password, and
 // (crash_report_test.cpp) what the process allows of crash reports.
-#include "WinsockPeer.h"
 #include "framework/HostLookup.h"
 #include "framework/Sockets.h"
 #include "pop3/LoginExchange.h"
@@ -13,6 +12,7 @@
 #include "settings/SettingsDir.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFormat.h"
+#include "tests/support/ScriptedPop3Peer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -93,8 +93,8 @@ TEST(Winsock, ReportsWindowsOwnErrorNumbers) {
     winsock::WSADATA data{};
     ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
     // A port nobody listens on: the connection is refused, 10061.
-    // The peer is gone again at the end of the statement.
-    const int closedPort = WinsockPeer({}).Port();
+    const pop3test::LoopbackListener closed(false);
+    const int closedPort = closed.Port();
     // The last error is the system's per thread, which any later call may change: it is taken
     // at once.
     CPop3Connection connection;
@@ -122,7 +122,7 @@ TEST(Winsock, ReportsWindowsOwnErrorNumbers) {
 
 // The wait blocks on the socket and ends at its time limit.
 TEST(Winsock, WaitEndsAtItsLimitWithoutData) {
-    WinsockPeer peer({PeerStep::Send("+OK\r\n"), PeerStep::Pause(2000)});
+    pop3test::ScriptedPop3Peer peer({pop3test::Send("+OK\r\n"), pop3test::Pause(2000ms)});
     CPop3Connection connection;
     ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port()), CPop3Connection::kConnected);
     EXPECT_EQ(connection.WaitFor("+OK", 1), 1);
@@ -131,63 +131,6 @@ TEST(Winsock, WaitEndsAtItsLimitWithoutData) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 900ms);
     EXPECT_LT(waited, 1800ms);
-}
-
-struct ExchangeCase {
-    const char* name;
-    std::vector<PeerStep> script;
-    LoginOutcome outcome;
-    std::string wire;
-};
-
-// The same table of scripted servers as the Linux build's exchange tests, with the bytes the
-// client sends.
-TEST(Exchange, SendsExactlyTheseBytes) {
-    const std::string user = "USER kunde@veldra.example\r\n";
-    const std::string pass = "PASS geheim\r\n";
-    const std::string quit = "QUIT\r\n";
-    const std::vector<ExchangeCase> cases = {
-        {"every step answered",
-         {PeerStep::Send("+OK POP3 ready\r\n"), PeerStep::ExpectLine(), PeerStep::Send("+OK\r\n"),
-          PeerStep::ExpectLine(), PeerStep::Send("+OK logged in\r\n"), PeerStep::ExpectLine(),
-          PeerStep::Send("+OK bye\r\n"), PeerStep::AwaitClose()},
-         LoginOutcome::kLoggedIn,
-         user + pass + quit},
-        {"replies split byte by byte",
-         {PeerStep::SendByteByByte("+OK ready\r\n"), PeerStep::ExpectLine(),
-          PeerStep::SendByteByByte("+OK\r\n"), PeerStep::ExpectLine(),
-          PeerStep::SendByteByByte("+OK\r\n"), PeerStep::ExpectLine(),
-          PeerStep::SendByteByByte("+OK\r\n"), PeerStep::AwaitClose()},
-         LoginOutcome::kLoggedIn,
-         user + pass + quit},
-        {"no greeting", {PeerStep::Pause(3000)}, LoginOutcome::kCommError, ""},
-        {"hang-up instead of a greeting", {PeerStep::HangUp()}, LoginOutcome::kCommError, ""},
-        {"password rejected",
-         {PeerStep::Send("+OK\r\n"), PeerStep::ExpectLine(), PeerStep::Send("+OK\r\n"),
-          PeerStep::ExpectLine(), PeerStep::Send("-ERR authentication failed\r\n"),
-          PeerStep::Pause(3000)},
-         LoginOutcome::kBadLogin,
-         user + pass},
-        {"no reply to QUIT",
-         {PeerStep::Send("+OK\r\n"), PeerStep::ExpectLine(), PeerStep::Send("+OK\r\n"),
-          PeerStep::ExpectLine(), PeerStep::Send("+OK\r\n"), PeerStep::ExpectLine(),
-          PeerStep::Pause(3000)},
-         LoginOutcome::kCommError,
-         user + pass + quit},
-    };
-    login_exchange_testing::SetReplyWaitSeconds(1);
-    for (const ExchangeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        WinsockPeer peer(c.script);
-        {
-            // The connection stays open until the exchange goes.
-            CLoginExchange exchange;
-            exchange.Run(ServerAddress{"127.0.0.1", peer.Port()}, "kunde@veldra.example", "geheim");
-            EXPECT_EQ(exchange.Outcome(), c.outcome);
-        }
-        EXPECT_EQ(peer.Received(3s), c.wire);
-    }
-    login_exchange_testing::SetReplyWaitSeconds(0);
 }
 
 // A real Dovecot on loopback, which the test run starts (with-dovecot.sh) and names in
