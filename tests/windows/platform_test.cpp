@@ -1,7 +1,11 @@
-// The Windows platform files, run under Wine: Winsock 1.1, and the log-in exchange against a real
-// Dovecot (the scripted servers' table runs in the exchange object's own test), the settings file's
+// The Windows platform files, run under Wine: Winsock 1.1, the log-in exchange against a real
+// Dovecot and `--batch` against the scripted servers of the exchange's table (which runs in the
+// exchange object's own test as well), the settings file's
 // location, bytes and replacement, the system's data protection of the stored password, and
 // (crash_report_test.cpp) what the process allows of crash reports.
+#include "app/BatchLogIn.h"
+#include "app/LocaleText.h"
+#include "app/LoginSettings.h"
 #include "framework/HostLookup.h"
 #include "framework/Sockets.h"
 #include "pop3/LoginExchange.h"
@@ -12,14 +16,16 @@
 #include "settings/SettingsDir.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFormat.h"
-#include "tests/support/ScriptedPop3Peer.h"
+#include "tests/exchange/exchange_scenarios.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -35,6 +41,16 @@ std::string ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// What was written to a stream of std::tmpfile, read back.
+std::string Written(std::FILE* stream) {
+    std::string text;
+    std::rewind(stream);
+    char buffer[512];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+        text.append(buffer, got);
+    return text;
 }
 
 // A fresh directory under the system's temporary directory, removed at the end; as a settings
@@ -151,6 +167,38 @@ TEST(Exchange, LogsInToDovecot) {
     CLoginExchange wrong;
     wrong.Run(ServerAddress{"127.0.0.1", port}, address, password + "x");
     EXPECT_EQ(wrong.Outcome(), LoginOutcome::kBadLogin);
+    login_exchange_testing::SetReplyWaitSeconds(0);
+}
+
+// `--batch` for every row of the exchange's table: its status, and its line on the outcome's
+// stream in the code page it writes for the console (the table's line is the UTF-8 one).
+TEST(Batch, EveryScenarioGivesItsStatusAndLine) {
+    using namespace exchange_scenarios;
+    ScratchDir dir;
+    VariableScope profile("USERPROFILE"), server("BREVIKON_SERVER");
+    SetVariable("USERPROFILE", dir.Path().string().c_str());
+    const LoopbackListener closed(false); // holds a port that refuses every connection
+    login_exchange_testing::SetReplyWaitSeconds(1);
+    for (const Scenario& s : Scenarios()) {
+        SCOPED_TRACE(s.name);
+        const Reported reported = ReportedFor(s.outcome);
+        ScriptedPop3Peer peer(s.script, ListenerFor(s));
+        SetVariable("BREVIKON_SERVER", ServerFor(s, PortFor(s, peer, closed)).c_str());
+        LoginSettings settings;
+        settings.FindSettingsDir();
+        ASSERT_TRUE(settings.WriteSettings(1, s.email.c_str(), s.password.c_str()));
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose),
+            err(std::tmpfile(), std::fclose);
+        ASSERT_TRUE(out && err);
+        EXPECT_EQ(RunBatchLogIn(settings, out.get(), err.get()), reported.batchStatus);
+        const std::string line = ForLocale(Cp1252(reported.batchLine));
+        EXPECT_EQ(Written(out.get()), reported.onStandardOutput ? line : "");
+        EXPECT_EQ(Written(err.get()), reported.onStandardOutput ? "" : line);
+        if (!s.peerHangsUp && !s.refused) {
+            EXPECT_TRUE(peer.WaitForClientClose(2000ms));
+        }
+        EXPECT_EQ(peer.Received(), s.wire);
+    }
     login_exchange_testing::SetReplyWaitSeconds(0);
 }
 
