@@ -5,6 +5,7 @@
 #include "settings/KeyFile.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/DovecotServer.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ScriptedPop3Peer.h"
 #include "ui/ResourceIds.h"
@@ -25,6 +26,8 @@ using pop3test::kCustomer;
 using pop3test::ScriptedPop3Peer;
 
 namespace {
+
+using namespace expected_text;
 
 // What the user sees and does in one run.
 struct Seen {
@@ -111,7 +114,7 @@ TEST_F(WholeRun, ASavedLogInIsRememberedAndOKAloneLogsInAgain) {
     EXPECT_TRUE(first.password.empty());
     EXPECT_TRUE(first.ticked);
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
 
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
@@ -128,7 +131,7 @@ TEST_F(WholeRun, ASavedLogInIsRememberedAndOKAloneLogsInAgain) {
     EXPECT_EQ(second.password, U8(kCustomer.password.c_str()));
     EXPECT_TRUE(second.ticked);
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
 }
 
 TEST_F(WholeRun, ALogInWithoutSavePasswordForgetsAnOlderPassword) {
@@ -264,7 +267,7 @@ TEST_F(WholeRun, AnUntickedLogInWithAnAddressTheFileCannotHoldLeavesNoPasswordSt
         const std::string said = testing::internal::GetCapturedStderr();
         setenv("BREVIKON_SERVER", dovecot.c_str(), 1);
         ASSERT_EQ(recorder.boxes.size(), 1u);
-        EXPECT_EQ(recorder.boxes[0].caption, "Success");
+        EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
         EXPECT_EQ(FileBytes(), "0\r\n\r\n\r\n") << "neither the old password nor the address";
         EXPECT_NE(said.find("brevikon: could not save " + file.string() + ": "), std::string::npos)
             << said;
@@ -294,8 +297,8 @@ TEST_F(WholeRun, AStoredAddressWithALineBreakIsABadLogInWithoutAConnection) {
     setenv("BREVIKON_SERVER", dovecot.c_str(), 1);
     EXPECT_EQ(seen.email, U8(address.c_str())) << "the field holds what the file holds";
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].body, U8("UserName oder Password falsch"));
-    EXPECT_EQ(recorder.boxes[0].caption, U8("Überprüfen sie Usernamen und Password!"));
+    EXPECT_EQ(recorder.boxes[0].body, U8(kBadLogin));
+    EXPECT_EQ(recorder.boxes[0].caption, U8(kCheckLogin));
     EXPECT_FALSE(peer.WaitForClient(pop3test::Millis(200))) << "no connection is made";
     EXPECT_EQ(FileBytes(), before);
 }
@@ -306,7 +309,7 @@ TEST_F(WholeRun, AFailedSaveEndsWithTheSuccessBoxAloneAndSaysWhyOnStandardError)
     Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_EQ(recorder.boxes.size(), 1u) << "no box beyond the log-in's";
-    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
     const std::string line = "brevikon: could not save " + file.string() + ": Is a directory\n";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find("brevikon:"), said.rfind("brevikon:")) << "one line: " << said;

@@ -8,6 +8,7 @@
 #include "tests/support/ExpectedTexts.h"
 #include "tests/support/ScriptedPop3Peer.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <sysexits.h>
 #include <vector>
@@ -90,6 +91,17 @@ inline std::string ServerFor(const Scenario& s, int port) {
 inline int PortFor(const Scenario& s, const ScriptedPop3Peer& peer,
                    const LoopbackListener& closed) {
     return s.nobodyListens ? closed.Port() : peer.Port();
+}
+
+// What the client sent the scenario's peer: for a refused log-in not even a connection; the
+// client's close, unless the peer hangs up first; and exactly the scenario's wire bytes.
+inline void ExpectWire(const Scenario& s, const ScriptedPop3Peer& peer) {
+    if (s.refused) {
+        EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
+    } else if (!s.peerHangsUp) {
+        EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+    }
+    EXPECT_EQ(peer.Received(), s.wire);
 }
 
 // A server that greets and then reads nothing for longer than the 1-second test limit, with small
@@ -203,6 +215,19 @@ inline std::vector<Scenario> Scenarios() {
          .email = "kunde\r@veldra.example",
          .refused = true},
     };
+}
+
+// Runs body(scenario, what it reports, server) for each scenario, with the scenario's peer up
+// and `server` pointing at it as BREVIKON_SERVER names one ("host:port"), then expects what the
+// client sent (ExpectWire).
+template <typename Body> void ForEachScenario(Body body) {
+    const LoopbackListener closed(false); // holds a port that refuses every connection
+    for (const Scenario& s : Scenarios()) {
+        SCOPED_TRACE(s.name);
+        ScriptedPop3Peer peer(s.script, ListenerFor(s));
+        body(s, ReportedFor(s.outcome), ServerFor(s, PortFor(s, peer, closed)));
+        ExpectWire(s, peer);
+    }
 }
 
 } // namespace exchange_scenarios

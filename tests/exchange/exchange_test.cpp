@@ -63,15 +63,6 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
     for (const Scenario& s : Scenarios()) {
         SCOPED_TRACE(s.name);
         const Reported reported = ReportedFor(s.outcome);
-        // What the client sent, and that nothing the box or line showed held the connection.
-        const auto checkWire = [&](const ScriptedPop3Peer& peer) {
-            if (s.refused) {
-                EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
-            } else if (!s.peerHangsUp) {
-                EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
-            }
-            EXPECT_EQ(peer.Received(), s.wire);
-        };
         // The bare exchange runs beside the dialog: it needs no window.
         ScriptedPop3Peer barePeer(s.script, ListenerFor(s));
         LoginOutcome bareOutcome{};
@@ -104,13 +95,13 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
             if (!s.peerHangsUp && !s.refused) {
                 EXPECT_TRUE(connectionOpenDuringBox) << "the connection closes only after the box";
             }
-            checkWire(peer);
+            ExpectWire(s, peer);
         }
         bare.join();
         {
             SCOPED_TRACE("the bare exchange");
             EXPECT_EQ(bareOutcome, s.outcome);
-            checkWire(barePeer);
+            ExpectWire(s, barePeer);
         }
         {
             SCOPED_TRACE("--batch");
@@ -128,7 +119,7 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
                 const OutputRecord& written = reported.onStandardOutput ? out : err;
                 EXPECT_TRUE(written.ClosedBeforeWrite()) << "the line comes after the close";
             }
-            checkWire(peer);
+            ExpectWire(s, peer);
         }
     }
 }
@@ -236,7 +227,7 @@ TEST_F(Exchange, ALineBreakTypedIntoAFieldIsRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(recorder.boxes[0].body, U8(reported.body));
         EXPECT_EQ(recorder.boxes[0].caption, U8(reported.caption));
         EXPECT_EQ(dialog.IsLoggedIn(), reported.loggedIn);
-        EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
+        ExpectWire(s, peer);
     }
 }
 

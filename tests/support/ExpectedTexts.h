@@ -20,6 +20,7 @@ inline constexpr const char* kSocketsFailedGerman =
     "Fehler beim Initialisieren der Windows-Sockets.";
 // The menu entry that opens the About box (its mnemonic marked), and the About box's title.
 inline constexpr const char* kAboutEntry = "Inf&o über Brevikon";
+inline constexpr const char* kAboutLabel = "Info über Brevikon"; // the entry as a menu shows it
 inline constexpr const char* kAboutTitle = "Info über VELDRA Brevikon";
 // The system menu's own close entry.
 inline constexpr const char* kClose = "Schließen";

@@ -6,6 +6,7 @@
 #include "framework/StringTable.h"
 #include "pop3/LoginExchange.h"
 #include "tests/exchange/exchange_scenarios.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/GuiTest.h"
 #include "ui/CLoginDlg.h"
 #include "ui/MessageTexts.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using namespace expected_text;
 
 // The program's own texts and pictures, as its start-up installs them.
 class LoginDialog : public testing::Test {
@@ -41,7 +44,7 @@ TEST_F(LoginDialog, BuiltFromItsTemplate) {
                 focusable.push_back(child->GetId());
         EXPECT_EQ(wxWindow::FindFocus(), window.FindWindow(IDOK));
         EXPECT_EQ(window.GetDefaultItem(), window.FindWindow(IDOK));
-        EXPECT_EQ(window.GetTitle(), "VELDRA Brevikon");
+        EXPECT_EQ(window.GetTitle(), kDialogTitle);
         Click(window, IDCANCEL);
     });
     const std::vector<int> expected = {IDOK, IDCANCEL, IDC_EMAIL, IDC_PASSWORD, IDC_SAVE_PASSWORD};
@@ -66,10 +69,9 @@ TEST_F(LoginDialog, SystemMenuOpensTheAboutBox) {
     ASSERT_GE(items.size(), 2u);
     EXPECT_TRUE(items[items.size() - 2].separator);
     EXPECT_EQ(items.back().id, IDM_ABOUTBOX);
-    EXPECT_EQ(items.back().text, "Inf&o \xFC"
-                                 "ber Brevikon");
+    EXPECT_EQ(items.back().text, Cp1252(kAboutEntry));
     EXPECT_EQ(recorder.dialogsShown, 2);
-    EXPECT_EQ(aboutTitle, wxString::FromUTF8("Info über VELDRA Brevikon"));
+    EXPECT_EQ(aboutTitle, wxString::FromUTF8(kAboutTitle));
     EXPECT_EQ(result, IDCANCEL);
 }
 
@@ -77,13 +79,9 @@ TEST_F(LoginDialog, SystemMenuOpensTheAboutBox) {
 // the dialog, with one button and the outcome's texts, and the row's wire bytes.
 TEST_F(LoginDialog, EveryScenarioEndsInItsSystemBox) {
     using namespace exchange_scenarios;
-    const LoopbackListener closed(false); // holds a port that refuses every connection
     login_exchange_testing::SetReplyWaitSeconds(1);
-    for (const Scenario& s : Scenarios()) {
-        SCOPED_TRACE(s.name);
-        const Reported reported = ReportedFor(s.outcome);
-        ScriptedPop3Peer peer(s.script, ListenerFor(s));
-        _putenv_s("BREVIKON_SERVER", ServerFor(s, PortFor(s, peer, closed)).c_str());
+    ForEachScenario([&](const Scenario& s, const Reported& reported, const std::string& server) {
+        _putenv_s("BREVIKON_SERVER", server.c_str());
         CLoginDlg dialog;
         dialog.m_email = s.email.c_str();
         dialog.m_password = s.password.c_str();
@@ -99,13 +97,7 @@ TEST_F(LoginDialog, EveryScenarioEndsInItsSystemBox) {
         EXPECT_EQ(shown.buttons, 1);
         EXPECT_EQ(shown.owner, kDialogTitle);
         EXPECT_EQ(dialog.IsLoggedIn(), reported.loggedIn);
-        if (s.refused) {
-            EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
-        } else if (!s.peerHangsUp) {
-            EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
-        }
-        EXPECT_EQ(peer.Received(), s.wire);
-    }
+    });
     login_exchange_testing::SetReplyWaitSeconds(0);
     _putenv_s("BREVIKON_SERVER", "");
 }

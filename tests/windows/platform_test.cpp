@@ -177,13 +177,9 @@ TEST(Batch, EveryScenarioGivesItsStatusAndLine) {
     ScratchDir dir;
     VariableScope profile("USERPROFILE"), server("BREVIKON_SERVER");
     SetVariable("USERPROFILE", dir.Path().string().c_str());
-    const LoopbackListener closed(false); // holds a port that refuses every connection
     login_exchange_testing::SetReplyWaitSeconds(1);
-    for (const Scenario& s : Scenarios()) {
-        SCOPED_TRACE(s.name);
-        const Reported reported = ReportedFor(s.outcome);
-        ScriptedPop3Peer peer(s.script, ListenerFor(s));
-        SetVariable("BREVIKON_SERVER", ServerFor(s, PortFor(s, peer, closed)).c_str());
+    ForEachScenario([&](const Scenario& s, const Reported& reported, const std::string& server) {
+        SetVariable("BREVIKON_SERVER", server.c_str());
         LoginSettings settings;
         settings.FindSettingsDir();
         ASSERT_TRUE(settings.WriteSettings(1, s.email.c_str(), s.password.c_str()));
@@ -194,11 +190,7 @@ TEST(Batch, EveryScenarioGivesItsStatusAndLine) {
         const std::string line = ForLocale(Cp1252(reported.batchLine));
         EXPECT_EQ(Written(out.get()), reported.onStandardOutput ? line : "");
         EXPECT_EQ(Written(err.get()), reported.onStandardOutput ? "" : line);
-        if (!s.peerHangsUp && !s.refused) {
-            EXPECT_TRUE(peer.WaitForClientClose(2000ms));
-        }
-        EXPECT_EQ(peer.Received(), s.wire);
-    }
+    });
     login_exchange_testing::SetReplyWaitSeconds(0);
 }
 
