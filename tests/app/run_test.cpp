@@ -1,6 +1,7 @@
 // Whole runs of the tool against a real Dovecot, with the real dialog on the display and the
 // settings file in the session's private home: what the next start finds, and what it does not.
 #include "app/CLoginApp.h"
+#include "framework/Cp1252.h"
 #include "framework/Sockets.h"
 #include "settings/KeyFile.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -248,8 +249,12 @@ TEST_F(WholeRun, ASavedPasswordWhoseKeyIsGoneLeavesThePasswordFieldEmpty) {
 
 TEST_F(WholeRun, AnUntickedLogInWithAnAddressTheFileCannotHoldLeavesNoPasswordStored) {
     const std::string tooLong = std::string(250, 'k') + "@veldra.example";
+    // Typed in UTF-8: the character whose Windows-1252 byte scrambles to NUL under this build's
+    // key.
+    const std::string unheld(
+        ToWx(("m" + ScramblingTo('\0') + "ller@veldra.example").c_str()).utf8_str());
     const std::string dovecot = std::getenv("BREVIKON_SERVER");
-    for (const std::string& address : {std::string("m\xc2\xb5ller@veldra.example"), tooLong}) {
+    for (const std::string& address : {unheld, tooLong}) {
         SCOPED_TRACE(address);
         fs::remove(file);
         Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
