@@ -106,7 +106,9 @@ inline void ExpectWire(const Scenario& s, const ScriptedPop3Peer& peer) {
 
 // A server that greets and then reads nothing for longer than the 1-second test limit, with small
 // buffers on both sides: the peer's receive buffer, and the client's send buffer through the
-// socket layer's hook while this exists. A USER line with kAddress does not fit into them.
+// socket layer's hook while this exists. A USER line with kAddress does not fit into them. Not
+// under Wine, whose sockets take the whole line at once whatever their buffers: the Windows
+// build's run leaves out the test that uses it.
 class StalledServer {
 public:
     StalledServer() {
