@@ -12,10 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -125,17 +122,8 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
 }
 
 TEST_F(Exchange, AServerThatCannotBeReachedGivesTheNoConnectionBoxWithoutAnyWait) {
-    // A port on which nobody listens: bind one and close it again.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &length);
-    close(probe);
-
-    const std::string servers[] = {"127.0.0.1:" + std::to_string(ntohs(addr.sin_port)),
+    const LoopbackListener closed(false); // holds a port that refuses every connection
+    const std::string servers[] = {"127.0.0.1:" + std::to_string(closed.Port()),
                                    "no-such-host.invalid", "bad:port:value"};
     for (const std::string& server : servers) {
         SCOPED_TRACE(server);
