@@ -7,7 +7,7 @@
 // answers every line the client sends with "+OK", except CAPA, which it does not know ("-ERR"),
 // and closes once it has answered QUIT or the client has closed. With 0 lines it is a peer that
 // answers at once, for clients of every kind.
-#include "LoopbackListen.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -64,12 +64,11 @@ int main(int argc, char** argv) {
         flood += "x\r\n";
     flood += "+OK ready\r\n";
 
-    int port = 0;
-    const int listener = bench::ListenOnLoopback(4, port);
-    if (listener < 0) {
-        std::perror("flood_peer: listener");
+    const auto listening = pop3test::ListenOrSay("flood_peer", {.backlog = 4});
+    if (!listening)
         return 1;
-    }
+    const int listener = static_cast<int>(listening->Descriptor());
+    const int port = listening->Port();
     std::printf("%d\n", port);
     std::fflush(stdout);
     for (;;) {

@@ -16,7 +16,7 @@
 #include "DesktopWatch.h"
 #include "ProcessProbe.h"
 
-#include "LoopbackListen.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <X11/keysym.h>
 #include <arpa/inet.h>
@@ -45,12 +45,11 @@ int main(int argc, char** argv) {
     const auto after = milliseconds(std::atoi(argv[2]));
     const auto window = std::chrono::seconds(std::atoi(argv[3]));
     const auto timeout = std::chrono::seconds(std::atoi(argv[4]));
-    int port = 0;
-    const int listener = bench::ListenOnLoopback(1, port);
-    if (listener < 0) {
-        std::perror("silent_login: listener");
+    const auto listening = pop3test::ListenOrSay("silent_login", {.backlog = 1});
+    if (!listening)
         return 1;
-    }
+    const int listener = static_cast<int>(listening->Descriptor());
+    const int port = listening->Port();
     ::setenv("BREVIKON_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
     DesktopWatch desktop;
     if (!desktop.IsOpen()) {
@@ -91,7 +90,6 @@ int main(int argc, char** argv) {
     const bool alive = ::waitpid(pid, nullptr, WNOHANG) == 0;
     End(pid);
     ::close(peer);
-    ::close(listener);
     if (!alive || cpuAfter < 0) {
         std::fprintf(stderr, "silent_login: the program ended during the wait\n");
         return 1;

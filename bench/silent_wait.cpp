@@ -8,7 +8,7 @@
 // during the wait (getrusage), and the context switches it made (each is a wake-up).
 #include "pop3/CPop3Connection.h"
 
-#include "LoopbackListen.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -33,12 +33,11 @@ double CpuSeconds(const rusage& usage) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
-    int port = 0;
-    const int listener = bench::ListenOnLoopback(1, port);
-    if (listener < 0) {
-        std::perror("silent_wait: listener");
+    const auto listening = pop3test::ListenOrSay("silent_wait", {.backlog = 1});
+    if (!listening)
         return 1;
-    }
+    const int listener = static_cast<int>(listening->Descriptor());
+    const int port = listening->Port();
     CPop3Connection connection;
     if (connection.Connect("127.0.0.1", port) != CPop3Connection::kConnected) {
         std::fprintf(stderr, "silent_wait: %s\n", connection.ErrorText());
@@ -62,6 +61,5 @@ int main(int argc, char** argv) {
                 CpuSeconds(after) - CpuSeconds(before),
                 (after.ru_nvcsw + after.ru_nivcsw) - (before.ru_nvcsw + before.ru_nivcsw));
     ::close(peer);
-    ::close(listener);
     return found == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "LoopbackPeer.h"
 
+#include "tests/support/LoopbackListener.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -11,38 +13,20 @@
 
 namespace {
 
-int OpenListener(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
+// The process's listening socket, opened on first use; none if that fails.
+pop3test::LoopbackListener* TheListener() {
+    static const auto listener = pop3test::ListenOrSay("LoopbackPeer", {.backlog = 64});
+    return listener.get();
 }
 
-struct Listener {
-    int port = 0;
-    int fd = OpenListener(port);
-};
-
-Listener& TheListener() {
-    static Listener listener;
-    return listener;
+int ListenerFd() {
+    return static_cast<int>(TheListener()->Descriptor());
 }
 
 } // namespace
 
 int LoopbackPeer::ListenerPort() {
-    return TheListener().fd >= 0 ? TheListener().port : 0;
+    return TheListener() ? TheListener()->Port() : 0;
 }
 
 LoopbackPeer::~LoopbackPeer() {
@@ -60,9 +44,9 @@ void LoopbackPeer::Abort() {
 }
 
 bool LoopbackPeer::Accept() {
-    if (TheListener().fd < 0)
+    if (!TheListener())
         return false;
-    m_fd = ::accept4(TheListener().fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    m_fd = ::accept4(ListenerFd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (m_fd < 0)
         return false;
     // Each send goes out as it is, not merged with the next one.

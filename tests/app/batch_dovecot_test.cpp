@@ -6,6 +6,7 @@
 #include "pop3/LoginExchange.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/DovecotServerScript.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/GuiTest.h"
 #include "ui/ResourceIds.h"
 
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 using namespace pop3test;
 
 namespace {
+
+using namespace expected_text;
 
 std::string FileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -55,7 +58,7 @@ TEST(BatchAfterDialog, LogsInWithWhatTheDialogStoredAndLeavesTheFileAsItWas) {
         EXPECT_FALSE(app.InitInstance());
     }
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    ASSERT_EQ(recorder.boxes[0].caption, U8("Success"));
+    ASSERT_EQ(recorder.boxes[0].caption, U8(kSuccess));
     EXPECT_EQ(fs::exists(key), keyFile) << "the key's home";
     const std::string stored = FileBytes(file);
     ASSERT_FALSE(stored.empty());
@@ -66,7 +69,7 @@ TEST(BatchAfterDialog, LogsInWithWhatTheDialogStoredAndLeavesTheFileAsItWas) {
                                      "LANG=C.UTF-8", "LC_ALL=C.UTF-8", BREVIKON_BINARY, "--batch"},
                                     {}, std::chrono::seconds(30));
     EXPECT_EQ(run.exitCode, EX_OK) << run.err;
-    EXPECT_EQ(run.out, "Success: Sie wurden erfolgreich an Ihrer Mailbox angemeldet.\n");
+    EXPECT_EQ(run.out, std::string(kSuccess) + ": " + kLoggedIn + "\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.find(kCustomer.password), std::string::npos);
 

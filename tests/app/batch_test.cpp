@@ -6,6 +6,7 @@
 #include "app/CLoginApp.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/DovecotServerScript.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/ScriptedPop3Peer.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ using namespace pop3test;
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace expected_text;
 
 // A private home without a session bus: the key lives in the key file, as with `--batch` from a
 // timer or a terminal without a desktop.
@@ -88,8 +91,7 @@ const std::vector<Step> kAnswered = {Send("+OK ready\r\n"), ExpectLine(),      S
                                      ExpectLine(),          Send("+OK\r\n"),   ExpectLine(),
                                      Send("+OK bye\r\n"),   AwaitClientClose()};
 
-const std::string kBadLogInLine =
-    "Überprüfen sie Usernamen und Password! UserName oder Password falsch\n";
+const std::string kBadLogInLine = std::string(kCheckLogin) + " " + kBadLogin + "\n";
 
 // The built program started with `--batch` (and `extra` in its environment) against `server`,
 // with its standard output and standard error on the descriptors given (-1: closed), as a

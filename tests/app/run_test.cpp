@@ -1,10 +1,12 @@
 // Whole runs of the tool against a real Dovecot, with the real dialog on the display and the
 // settings file in the session's private home: what the next start finds, and what it does not.
 #include "app/CLoginApp.h"
+#include "framework/Cp1252.h"
 #include "framework/Sockets.h"
 #include "settings/KeyFile.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/DovecotServer.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/ScriptedPop3Peer.h"
 #include "ui/ResourceIds.h"
@@ -25,6 +27,8 @@ using pop3test::kCustomer;
 using pop3test::ScriptedPop3Peer;
 
 namespace {
+
+using namespace expected_text;
 
 // What the user sees and does in one run.
 struct Seen {
@@ -111,7 +115,7 @@ TEST_F(WholeRun, ASavedLogInIsRememberedAndOKAloneLogsInAgain) {
     EXPECT_TRUE(first.password.empty());
     EXPECT_TRUE(first.ticked);
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
 
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
@@ -128,7 +132,7 @@ TEST_F(WholeRun, ASavedLogInIsRememberedAndOKAloneLogsInAgain) {
     EXPECT_EQ(second.password, U8(kCustomer.password.c_str()));
     EXPECT_TRUE(second.ticked);
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
 }
 
 TEST_F(WholeRun, ALogInWithoutSavePasswordForgetsAnOlderPassword) {
@@ -245,8 +249,12 @@ TEST_F(WholeRun, ASavedPasswordWhoseKeyIsGoneLeavesThePasswordFieldEmpty) {
 
 TEST_F(WholeRun, AnUntickedLogInWithAnAddressTheFileCannotHoldLeavesNoPasswordStored) {
     const std::string tooLong = std::string(250, 'k') + "@veldra.example";
+    // Typed in UTF-8: the character whose Windows-1252 byte scrambles to NUL under this build's
+    // key.
+    const std::string unheld(
+        ToWx(("m" + ScramblingTo('\0') + "ller@veldra.example").c_str()).utf8_str());
     const std::string dovecot = std::getenv("BREVIKON_SERVER");
-    for (const std::string& address : {std::string("m\xc2\xb5ller@veldra.example"), tooLong}) {
+    for (const std::string& address : {unheld, tooLong}) {
         SCOPED_TRACE(address);
         fs::remove(file);
         Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
@@ -264,7 +272,7 @@ TEST_F(WholeRun, AnUntickedLogInWithAnAddressTheFileCannotHoldLeavesNoPasswordSt
         const std::string said = testing::internal::GetCapturedStderr();
         setenv("BREVIKON_SERVER", dovecot.c_str(), 1);
         ASSERT_EQ(recorder.boxes.size(), 1u);
-        EXPECT_EQ(recorder.boxes[0].caption, "Success");
+        EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
         EXPECT_EQ(FileBytes(), "0\r\n\r\n\r\n") << "neither the old password nor the address";
         EXPECT_NE(said.find("brevikon: could not save " + file.string() + ": "), std::string::npos)
             << said;
@@ -294,8 +302,8 @@ TEST_F(WholeRun, AStoredAddressWithALineBreakIsABadLogInWithoutAConnection) {
     setenv("BREVIKON_SERVER", dovecot.c_str(), 1);
     EXPECT_EQ(seen.email, U8(address.c_str())) << "the field holds what the file holds";
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].body, U8("UserName oder Password falsch"));
-    EXPECT_EQ(recorder.boxes[0].caption, U8("Überprüfen sie Usernamen und Password!"));
+    EXPECT_EQ(recorder.boxes[0].body, U8(kBadLogin));
+    EXPECT_EQ(recorder.boxes[0].caption, U8(kCheckLogin));
     EXPECT_FALSE(peer.WaitForClient(pop3test::Millis(200))) << "no connection is made";
     EXPECT_EQ(FileBytes(), before);
 }
@@ -306,9 +314,10 @@ TEST_F(WholeRun, AFailedSaveEndsWithTheSuccessBoxAloneAndSaysWhyOnStandardError)
     Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_EQ(recorder.boxes.size(), 1u) << "no box beyond the log-in's";
-    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
     const std::string line =
-        "brevikon: could not save " + file.string() + ": it is a directory, not a regular file\n";
+        "brevikon: could not save " + file.string() + ": it is a directory, not a regular file
+";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find("brevikon:"), said.rfind("brevikon:")) << "one line: " << said;
     EXPECT_EQ(said.find(kCustomer.password), std::string::npos);

@@ -1,6 +1,7 @@
 // One run of the tool, from the socket start-up checks to the end of the dialog.
 #include "app/CLoginApp.h"
 #include "framework/Sockets.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/GuiTest.h"
 #include "ui/ResourceIds.h"
 
@@ -8,6 +9,8 @@
 #include <wx/checkbox.h>
 
 namespace {
+
+using namespace expected_text;
 
 class StartUp : public testing::Test {
 protected:
@@ -21,8 +24,8 @@ TEST_F(StartUp, AFailedSocketStartShowsItsOneBoxAndEndsBeforeTheDialog) {
         const char* body;
     };
     const Case cases[] = {
-        {1, "Windows sockets initialization failed."},
-        {2, "Fehler beim Initialisieren der Windows-Sockets."},
+        {1, kSocketsFailed},
+        {2, kSocketsFailedGerman},
     };
     for (const Case& c : cases) {
         int starts = 0;

@@ -1,11 +1,14 @@
 // The real log-in: the dialog against a real Dovecot on loopback.
 #include "exchange_fixture.h"
 #include "tests/support/DovecotServer.h"
+#include "tests/support/ExpectedTexts.h"
 #include "ui/ResourceIds.h"
 
 using pop3test::DovecotServer;
 
 namespace {
+
+using namespace expected_text;
 
 class DovecotLogIn : public Exchange {
 protected:
@@ -42,9 +45,8 @@ TEST_F(DovecotLogIn, TheRightPasswordLogsIn) {
         CLoginDlg dialog;
         EXPECT_EQ(Type(dialog, c.email, c.password), IDOK);
         ASSERT_EQ(recorder.boxes.size(), 1u) << c.email;
-        EXPECT_EQ(recorder.boxes[0].body,
-                  U8("Sie wurden erfolgreich an Ihrer Mailbox angemeldet."));
-        EXPECT_EQ(recorder.boxes[0].caption, "Success");
+        EXPECT_EQ(recorder.boxes[0].body, U8(kLoggedIn));
+        EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
         EXPECT_EQ(dialog.IsLoggedIn(), 1);
         EXPECT_EQ(dialog.m_email.Bytes(), std::string(c.email));
     }
@@ -63,8 +65,8 @@ TEST_F(DovecotLogIn, AWrongPasswordOrUnknownUserIsReportedAsABadLogIn) {
         CLoginDlg dialog;
         EXPECT_EQ(Type(dialog, c.email, c.password), IDOK);
         ASSERT_EQ(recorder.boxes.size(), 1u) << c.email;
-        EXPECT_EQ(recorder.boxes[0].body, U8("UserName oder Password falsch"));
-        EXPECT_EQ(recorder.boxes[0].caption, U8("Überprüfen sie Usernamen und Password!"));
+        EXPECT_EQ(recorder.boxes[0].body, U8(kBadLogin));
+        EXPECT_EQ(recorder.boxes[0].caption, U8(kCheckLogin));
         EXPECT_EQ(dialog.IsLoggedIn(), 0);
     }
 }

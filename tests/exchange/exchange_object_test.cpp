@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -33,9 +32,9 @@ TEST_F(ExchangeObject, StopsAtTheFirstFailedStepAndHoldsTheConnectionUntilItGoes
     const LoopbackListener closed(false); // holds a port that refuses every connection
     for (Scenario& s : Scenarios()) {
         SCOPED_TRACE(s.name);
-        ScriptedPop3Peer peer(std::move(s.script));
+        ScriptedPop3Peer peer(std::move(s.script), ListenerFor(s));
         auto exchange = std::make_unique<CLoginExchange>();
-        exchange->Run(ServerAddress{"127.0.0.1", PortFor(s, peer, closed)}, s.email, s.password);
+        exchange->Run(ServerAddress{s.server, PortFor(s, peer, closed)}, s.email, s.password);
 
         EXPECT_EQ(exchange->Outcome(), s.outcome);
         EXPECT_EQ(exchange->LoggedIn(), s.outcome == LoginOutcome::kLoggedIn);
@@ -123,10 +122,9 @@ TEST_F(ExchangeObject, AnAddressThatDoesNotGoOutWithinTheLimitEndsTheExchange) {
 }
 
 TEST_F(ExchangeObject, ReachesAServerByAnAddressWithoutANameAndByANameWithADigitFirst) {
-    // 127.0.0.2 has no entry in the hosts file and none in reverse; "1mail.example" is given
-    // that address by the name lookup hook.
+    // "1mail.example" is given the address without a name by the name lookup hook.
     in_addr address{};
-    ::inet_pton(AF_INET, "127.0.0.2", &address);
+    ASSERT_TRUE(winsock::ParseAddress(kUnnamedLoopback, &address));
     char* addresses[] = {reinterpret_cast<char*>(&address), nullptr};
     char name[] = "1mail.example";
     hostent entry{name, nullptr, AF_INET, sizeof address, addresses};
@@ -138,13 +136,13 @@ TEST_F(ExchangeObject, ReachesAServerByAnAddressWithoutANameAndByANameWithADigit
     const struct {
         const char* host;
         std::size_t lookupsByName;
-    } cases[] = {{"127.0.0.2", 0}, {"1mail.example", 1}};
+    } cases[] = {{kUnnamedLoopback, 0}, {"1mail.example", 1}};
     for (const auto& [host, lookupsByName] : cases) {
         SCOPED_TRACE(host);
         askedByName.clear();
         ScriptedPop3Peer peer({Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
                                Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), AwaitClientClose()},
-                              {.address = "127.0.0.2"});
+                              {.address = kUnnamedLoopback});
         auto exchange = std::make_unique<CLoginExchange>();
         exchange->Run(ServerAddress{host, peer.Port()}, "kunde@veldra.example", "geheim");
         EXPECT_TRUE(exchange->LoggedIn());

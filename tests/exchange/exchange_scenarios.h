@@ -1,27 +1,22 @@
 // The outcomes of the log-in exchange against scripted servers: what each server does, how the
 // log-in ends, what the client sends and how far the exchange gets. The dialog, the bare exchange
-// and `--batch` each run this one table; ReportedFor says what each outcome shows the user.
+// and `--batch` each run this one table, on Linux and on Windows (under Wine) alike; ReportedFor
+// says what each outcome shows the user.
 #pragma once
 
 #include "pop3/LoginExchange.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/ScriptedPop3Peer.h"
 
+#include <gtest/gtest.h>
 #include <string>
-#include <sys/socket.h>
 #include <sysexits.h>
 #include <vector>
 
 namespace exchange_scenarios {
 
 using namespace pop3test;
-
-inline const char* const kNetError = "Netzwerkfehler";
-inline const char* const kNoConnection = "Konnte keine Verbindung zum POP3-Server aufbauen!";
-inline const char* const kCommError = "Fehler bei der Komunikation mit dem POP3-Server.";
-inline const char* const kBadLogin = "UserName oder Password falsch";
-inline const char* const kCheckLogin = "Überprüfen sie Usernamen und Password!";
-inline const char* const kLoggedIn = "Sie wurden erfolgreich an Ihrer Mailbox angemeldet.";
-inline const char* const kSuccess = "Success";
+using namespace expected_text;
 
 inline const char* const kEmail = "kunde@veldra.example";
 inline const char* const kPassword = "geheim";
@@ -79,7 +74,18 @@ struct Scenario {
     bool refused = false;
     // Whether the server's port refuses the connection: the peer is not connected to at all.
     bool nobodyListens = false;
+    // The server's address, where the peer listens and the client connects, as it stands.
+    const char* server = "127.0.0.1";
 };
+
+// The peer of a scenario, on the scenario's address.
+inline ListenerOptions ListenerFor(const Scenario& s) {
+    return {.address = s.server};
+}
+// Where the scenario's client goes, as BREVIKON_SERVER names it.
+inline std::string ServerFor(const Scenario& s, int port) {
+    return std::string(s.server) + ":" + std::to_string(port);
+}
 
 // Where a scenario's client connects: `peer`, or the port `closed` holds that refuses.
 inline int PortFor(const Scenario& s, const ScriptedPop3Peer& peer,
@@ -87,16 +93,27 @@ inline int PortFor(const Scenario& s, const ScriptedPop3Peer& peer,
     return s.nobodyListens ? closed.Port() : peer.Port();
 }
 
+// What the client sent the scenario's peer: for a refused log-in not even a connection; the
+// client's close, unless the peer hangs up first; and exactly the scenario's wire bytes.
+inline void ExpectWire(const Scenario& s, const ScriptedPop3Peer& peer) {
+    if (s.refused) {
+        EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
+    } else if (!s.peerHangsUp) {
+        EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+    }
+    EXPECT_EQ(peer.Received(), s.wire);
+}
+
 // A server that greets and then reads nothing for longer than the 1-second test limit, with small
 // buffers on both sides: the peer's receive buffer, and the client's send buffer through the
-// socket layer's hook while this exists. A USER line with kAddress does not fit into them.
+// socket layer's hook while this exists. A USER line with kAddress does not fit into them. Not
+// under Wine, whose sockets take the whole line at once whatever their buffers: the Windows
+// build's run leaves out the test that uses it.
 class StalledServer {
 public:
     StalledServer() {
-        winsock::testing::SetSocketHook([](winsock::SOCKET s) {
-            const int size = 16384;
-            ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        });
+        winsock::testing::SetSocketHook(
+            [](winsock::SOCKET s) { net::SetSendBuffer(static_cast<net::Socket>(s), 16384); });
     }
     ~StalledServer() { winsock::testing::SetSocketHook({}); }
     StalledServer(const StalledServer&) = delete;
@@ -170,6 +187,14 @@ inline std::vector<Scenario> Scenarios() {
          LoginOutcome::kCommError,
          kUser + kPass + kQuit,
          CLoginExchange::kQuitReply},
+        // No name lookup stands in the way of an address given as such.
+        {.name = "a numeric server address that no name stands for",
+         .script = {Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"),
+                    ExpectLine(), Send("+OK\r\n"), AwaitClientClose()},
+         .outcome = LoginOutcome::kLoggedIn,
+         .wire = kUser + kPass + kQuit,
+         .stop = CLoginExchange::kStepCount,
+         .server = kUnnamedLoopback},
         {.name = "nobody listens",
          .outcome = LoginOutcome::kNoConnection,
          .stop = CLoginExchange::kConnect,
@@ -192,6 +217,19 @@ inline std::vector<Scenario> Scenarios() {
          .email = "kunde\r@veldra.example",
          .refused = true},
     };
+}
+
+// Runs body(scenario, what it reports, server) for each scenario, with the scenario's peer up
+// and `server` pointing at it as BREVIKON_SERVER names one ("host:port"), then expects what the
+// client sent (ExpectWire).
+template <typename Body> void ForEachScenario(Body body) {
+    const LoopbackListener closed(false); // holds a port that refuses every connection
+    for (const Scenario& s : Scenarios()) {
+        SCOPED_TRACE(s.name);
+        ScriptedPop3Peer peer(s.script, ListenerFor(s));
+        body(s, ReportedFor(s.outcome), ServerFor(s, PortFor(s, peer, closed)));
+        ExpectWire(s, peer);
+    }
 }
 
 } // namespace exchange_scenarios

@@ -12,10 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -63,28 +60,19 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
     for (const Scenario& s : Scenarios()) {
         SCOPED_TRACE(s.name);
         const Reported reported = ReportedFor(s.outcome);
-        // What the client sent, and that nothing the box or line showed held the connection.
-        const auto checkWire = [&](const ScriptedPop3Peer& peer) {
-            if (s.refused) {
-                EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
-            } else if (!s.peerHangsUp) {
-                EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
-            }
-            EXPECT_EQ(peer.Received(), s.wire);
-        };
         // The bare exchange runs beside the dialog: it needs no window.
-        ScriptedPop3Peer barePeer(s.script);
+        ScriptedPop3Peer barePeer(s.script, ListenerFor(s));
         LoginOutcome bareOutcome{};
         std::thread bare([&] {
             CLoginExchange exchange;
-            exchange.Run(ServerAddress{"127.0.0.1", PortFor(s, barePeer, closed)}, s.email,
+            exchange.Run(ServerAddress{s.server, PortFor(s, barePeer, closed)}, s.email,
                          s.password);
             bareOutcome = exchange.Outcome();
         });
         {
             SCOPED_TRACE("the dialog");
-            ScriptedPop3Peer peer(s.script);
-            UseServer("127.0.0.1:" + std::to_string(PortFor(s, peer, closed)));
+            ScriptedPop3Peer peer(s.script, ListenerFor(s));
+            UseServer(ServerFor(s, PortFor(s, peer, closed)));
             recorder.boxes.clear();
             bool connectionOpenDuringBox = false;
             recorder.onBox = [&](const ShownBox&) {
@@ -104,18 +92,18 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
             if (!s.peerHangsUp && !s.refused) {
                 EXPECT_TRUE(connectionOpenDuringBox) << "the connection closes only after the box";
             }
-            checkWire(peer);
+            ExpectWire(s, peer);
         }
         bare.join();
         {
             SCOPED_TRACE("the bare exchange");
             EXPECT_EQ(bareOutcome, s.outcome);
-            checkWire(barePeer);
+            ExpectWire(s, barePeer);
         }
         {
             SCOPED_TRACE("--batch");
-            ScriptedPop3Peer peer(s.script);
-            UseServer("127.0.0.1:" + std::to_string(PortFor(s, peer, closed)));
+            ScriptedPop3Peer peer(s.script, ListenerFor(s));
+            UseServer(ServerFor(s, PortFor(s, peer, closed)));
             CLoginApp app;
             app.FindSettingsDir();
             ASSERT_TRUE(app.WriteSettings(1, s.email.c_str(), s.password.c_str()));
@@ -128,23 +116,14 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
                 const OutputRecord& written = reported.onStandardOutput ? out : err;
                 EXPECT_TRUE(written.ClosedBeforeWrite()) << "the line comes after the close";
             }
-            checkWire(peer);
+            ExpectWire(s, peer);
         }
     }
 }
 
 TEST_F(Exchange, AServerThatCannotBeReachedGivesTheNoConnectionBoxWithoutAnyWait) {
-    // A port on which nobody listens: bind one and close it again.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &length);
-    close(probe);
-
-    const std::string servers[] = {"127.0.0.1:" + std::to_string(ntohs(addr.sin_port)),
+    const LoopbackListener closed(false); // holds a port that refuses every connection
+    const std::string servers[] = {"127.0.0.1:" + std::to_string(closed.Port()),
                                    "no-such-host.invalid", "bad:port:value"};
     for (const std::string& server : servers) {
         SCOPED_TRACE(server);
@@ -188,22 +167,6 @@ TEST_F(Exchange, AnAddressTheServerDoesNotTakeGivesTheCommunicationBoxWithinTheL
     EXPECT_EQ(dialog.IsLoggedIn(), 0);
 }
 
-TEST_F(Exchange, ANumericServerAddressWithoutANameLogsIn) {
-    // 127.0.0.2 loops back, and neither the hosts file nor the reverse lookup names it.
-    ScriptedPop3Peer peer({Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
-                           Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), AwaitClientClose()},
-                          {.address = "127.0.0.2"});
-    UseServer("127.0.0.2:" + std::to_string(peer.Port()));
-    CLoginDlg dialog;
-    EXPECT_EQ(LogIn(dialog, "kunde@veldra.example", "geheim"), IDOK);
-    ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].body, U8(kLoggedIn));
-    EXPECT_EQ(recorder.boxes[0].caption, U8(kSuccess));
-    EXPECT_EQ(dialog.IsLoggedIn(), 1);
-    EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
-    EXPECT_EQ(peer.Received(), kUser + kPass + kQuit);
-}
-
 TEST_F(Exchange, AddressAndPasswordGoOnTheWireExactlyAsTyped) {
     const std::string longAddress = std::string(600, 'a') + "@veldra.example";
     struct Case {
@@ -231,29 +194,28 @@ TEST_F(Exchange, AddressAndPasswordGoOnTheWireExactlyAsTyped) {
     }
 }
 
-TEST_F(Exchange, ALineBreakInAddressOrPasswordIsRefusedBeforeAnythingIsSent) {
-    // An edit field keeps a pasted line break; on the wire it would start a command of its own.
-    struct Case {
-        const char* email;
-        const char* password;
-    };
-    const Case cases[] = {{"a@b\r\nDELE 1", "pw"}, {"a@b", "pw\nQUIT"}, {"a\r@b", "pw"}};
-    for (const Case& c : cases) {
-        ScriptedPop3Peer peer({Send("+OK\r\n"), Pause(Millis(3000))});
-        UsePeer(peer);
+// The table's refused rows, typed into the fields: an edit field keeps a pasted line break.
+TEST_F(Exchange, ALineBreakTypedIntoAFieldIsRefusedBeforeAnythingIsSent) {
+    for (const Scenario& s : Scenarios()) {
+        if (!s.refused)
+            continue;
+        SCOPED_TRACE(s.name);
+        const Reported reported = ReportedFor(s.outcome);
+        ScriptedPop3Peer peer(s.script, ListenerFor(s));
+        UseServer(ServerFor(s, peer.Port()));
         recorder.boxes.clear();
         CLoginDlg dialog;
         const INT_PTR result = RunDialog(recorder, dialog, [&](wxDialog& window) {
-            SetText(window, IDC_EMAIL, c.email);
-            SetText(window, IDC_PASSWORD, c.password);
+            SetText(window, IDC_EMAIL, s.email.c_str());
+            SetText(window, IDC_PASSWORD, s.password.c_str());
             Click(window, IDOK);
         });
         EXPECT_EQ(result, IDOK);
         ASSERT_EQ(recorder.boxes.size(), 1u);
-        EXPECT_EQ(recorder.boxes[0].body, U8(kBadLogin));
-        EXPECT_EQ(recorder.boxes[0].caption, U8(kCheckLogin));
-        EXPECT_EQ(dialog.IsLoggedIn(), 0);
-        EXPECT_FALSE(peer.WaitForClient(Millis(100))) << "not even a connection is made";
+        EXPECT_EQ(recorder.boxes[0].body, U8(reported.body));
+        EXPECT_EQ(recorder.boxes[0].caption, U8(reported.caption));
+        EXPECT_EQ(dialog.IsLoggedIn(), reported.loggedIn);
+        ExpectWire(s, peer);
     }
 }
 

@@ -1,11 +1,15 @@
 // The program's message texts and the loader that grows its buffer for long texts.
+#include "framework/CMenu.h"
 #include "framework/StringTable.h"
+#include "tests/support/ExpectedTexts.h"
 #include "ui/MessageTexts.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
+
+using namespace expected_text;
 
 class ProgramTexts : public testing::Test {
 protected:
@@ -16,36 +20,40 @@ TEST_F(ProgramTexts, LengthsAreBytesOfTheWindows1252Form) {
     struct Case {
         UINT id;
         int length;
-        const char* text;
+        std::string text;
     };
+    // Every text of the table.
     const Case cases[] = {
-        {IDS_NET_ERROR, 14, "Netzwerkfehler"},
-        {IDS_SUCCESS, 7, "Success"},
+        {IDS_ABOUTBOX, 19, Cp1252(kAboutEntry)},
+        {IDS_SOCKETS_INIT_FAILED_DE, 47, kSocketsFailedGerman},
+        {IDP_SOCKETS_INIT_FAILED, 38, kSocketsFailed},
+        {IDS_NET_ERROR, 14, kNetError},
+        {IDS_NO_CONNECTION, 49, kNoConnection},
+        {IDS_COMM_ERROR, 48, kCommError},
+        {IDS_BAD_LOGIN, 29, kBadLogin},
         // Two umlauts, one byte each.
-        {IDS_CHECK_LOGIN, 38,
-         "\xDC"
-         "berpr\xFC"
-         "fen sie Usernamen und Password!"},
-        {IDS_ABOUTBOX, 19,
-         "Inf&o \xFC"
-         "ber Brevikon"},
-        {IDP_SOCKETS_INIT_FAILED, 38, "Windows sockets initialization failed."},
+        {IDS_CHECK_LOGIN, 38, Cp1252(kCheckLogin)},
+        {IDS_SUCCESS, 7, kSuccess},
+        {IDS_LOGGED_IN, 51, kLoggedIn},
+        {AFX_IDS_SCCLOSE, 9, Cp1252(kClose)},
     };
     for (const Case& c : cases) {
         CString text;
         const int before = StringLoadCount();
         EXPECT_EQ(LoadMessageText(text, c.id), c.length) << c.id;
-        EXPECT_EQ(text.Bytes(), std::string(c.text)) << c.id;
+        EXPECT_EQ(text.Bytes(), c.text) << c.id;
         EXPECT_EQ(StringLoadCount() - before, 1) << c.id << ": one load suffices";
     }
 }
 
-TEST_F(ProgramTexts, TheTableHoldsExactlyTheTenNumbers) {
+// Every number up to 0xFFFF is looked up: the ten message texts and the system menu's close.
+TEST_F(ProgramTexts, TheTableHoldsExactlyTheElevenNumbers) {
     std::string ids;
-    for (UINT id = 0; id < 200; ++id)
+    for (UINT id = 0; id <= 0xFFFF; ++id)
         if (FindStringResource(id))
             ids += std::to_string(id) + " ";
-    EXPECT_EQ(ids, "101 103 104 107 108 109 110 111 112 113 ");
+    EXPECT_EQ(ids,
+              "101 103 104 107 108 109 110 111 112 113 " + std::to_string(AFX_IDS_SCCLOSE) + " ");
 }
 
 TEST(MessageTextLoader, GrowsItsRoomUntilTheTextIsWhole) {

@@ -215,9 +215,9 @@ TEST(ConnectionConnect, ADottedAddressIsUsedAsItStandsAndAnyOtherTextIsLookedUpB
 }
 
 TEST(ConnectionConnect, ADottedAddressWithoutAReverseEntryReachesItsServer) {
-    ScriptedPop3Peer peer({Send("+OK ready\r\n")}, {.address = "127.0.0.2"});
+    ScriptedPop3Peer peer({Send("+OK ready\r\n")}, {.address = kUnnamedLoopback});
     CPop3Connection connection;
-    ASSERT_EQ(connection.Connect("127.0.0.2", peer.Port()), kConnected);
+    ASSERT_EQ(connection.Connect(kUnnamedLoopback, peer.Port()), kConnected);
     EXPECT_TRUE(peer.WaitForClient(1s));
     EXPECT_EQ(connection.WaitFor("+OK", 1), 1);
 }

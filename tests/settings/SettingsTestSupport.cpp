@@ -93,6 +93,10 @@ std::string Scrambled(std::string_view text) {
     return bytes;
 }
 
+std::string ScramblingTo(unsigned char scrambled) {
+    return std::string(1, static_cast<char>(scrambled ^ ScrambleKey()));
+}
+
 void PrivateHome::SetUp() {
     m_dir.emplace();
     std::string home = *m_dir / "home";

@@ -74,6 +74,8 @@ private:
 
 // What the writer makes of a non-empty address: each byte XOR the key, then the key itself.
 std::string Scrambled(std::string_view text);
+// The byte that the writer scrambles to `scrambled` under this build's key, as a text of one.
+std::string ScramblingTo(unsigned char scrambled);
 
 // Points HOME and the XDG directories at a scratch directory for the whole test program and
 // removes USERPROFILE and windir; with `keepBus` false, DBUS_SESSION_BUS_ADDRESS too.

@@ -184,6 +184,7 @@ struct FailedSaveCase {
 TEST_F(SettingsMembersTest, AFailedSaveSaysWhyInOneLineOnStandardError) {
     const std::string keyFile = KeyFile::ForCurrentUser().Path();
     const std::string longAddress(255, 'a');
+    const std::string unheld = "m" + ScramblingTo('\0') + "@example";
     // Long enough that its sealed word does not fit below the file size limit.
     const std::string password = "Sommer-2024" + std::string(200, 'x');
     const FailedSaveCase cases[] = {
@@ -226,8 +227,7 @@ TEST_F(SettingsMembersTest, AFailedSaveSaysWhyInOneLineOnStandardError) {
          },
          "user@example", "key"},
         {"an address too long", [](auto&) { return [] {}; }, longAddress.c_str(), "254"},
-        {"an address the file cannot hold", [](auto&) { return [] {}; }, "m\xb5@example",
-         "address"},
+        {"an address the file cannot hold", [](auto&) { return [] {}; }, unheld.c_str(), "address"},
         {"no address for the password", [](auto&) { return [] {}; }, "", "address"},
     };
     // The key file exists: the refused one must be refused, not made anew.

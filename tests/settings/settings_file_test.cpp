@@ -382,10 +382,12 @@ struct UnkeptCase {
 
 TEST_F(SettingsFileTest, ASaveWithFlag0NeverLeavesAnOlderPasswordStored) {
     const std::string text255(255, 'a');
+    const std::string toNul = "m" + ScramblingTo('\0') + "@example";
     const UnkeptCase cases[] = {
         {"address of 255 bytes", text255, "", "0\r\n\r\n\r\n"},
-        {"address with a byte that scrambles to NUL", "m\xb5@example", "", "0\r\n\r\n\r\n"},
-        {"address with a byte that scrambles to a blank", "a\x95z@example", "", "0\r\n\r\n\r\n"},
+        {"address with a byte that scrambles to NUL", toNul, "", "0\r\n\r\n\r\n"},
+        {"address with a byte that scrambles to a blank", "a" + ScramblingTo(' ') + "z@example", "",
+         "0\r\n\r\n\r\n"},
         {"address that cannot be held, with a password", text255, "geheim", "0\r\n\r\n\r\n"},
         {"address that scrambles to a sealed word's prefix", Descrambled("f1:x"), "",
          "0\r\n\r\n\r\n"},
@@ -402,7 +404,7 @@ TEST_F(SettingsFileTest, ASaveWithFlag0NeverLeavesAnOlderPasswordStored) {
     // With the flag set, what cannot be held is refused and the old file stays, password and all.
     ASSERT_EQ(Write(1, "old@example", "geheim"), TRUE);
     const std::string old = *ReadFileBytes(FilePath());
-    EXPECT_EQ(Write(1, "m\xb5@example", ""), FALSE);
+    EXPECT_EQ(Write(1, toNul.c_str(), ""), FALSE);
     EXPECT_EQ(ReadFileBytes(FilePath()), old);
 }
 

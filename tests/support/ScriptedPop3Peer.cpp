@@ -2,33 +2,15 @@
 #include "ScriptedPop3Peer.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <climits>
-#include <cstdint>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace pop3test {
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
 int PollTimeout(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<Millis>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
-}
-
-ListenerOptions WithoutBacklog(ListenerOptions options) {
-    options.backlog = 0;
-    return options;
 }
 
 Step MakeStep(Step::Kind kind, Millis time = Millis::zero(), std::string bytes = {}) {
@@ -81,102 +63,27 @@ Step AwaitClientClose(Millis timeout) {
     return MakeStep(Step::Kind::AwaitClientClose, timeout);
 }
 
-LoopbackListener::LoopbackListener(bool listen) : LoopbackListener(ListenerOptions{}, listen) {}
-
-LoopbackListener::LoopbackListener(const ListenerOptions& options, bool listen) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(options.port));
-    if (::inet_pton(AF_INET, std::string(options.address).c_str(), &address.sin_addr) != 1) {
-        errno = EINVAL;
-        Fail("listener address");
-    }
-    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_socket < 0)
-        Fail("socket");
-    socklen_t length = sizeof address;
-    const int receiveBuffer = options.receiveBuffer;
-    if ((receiveBuffer > 0 && ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer,
-                                           sizeof receiveBuffer) != 0) ||
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        (listen && ::listen(m_socket, options.backlog) != 0) ||
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const int error = errno;
-        ::close(m_socket);
-        errno = error;
-        Fail("listening socket");
-    }
-    m_port = ntohs(address.sin_port);
-}
-
-LoopbackListener::~LoopbackListener() {
-    ::close(m_socket);
-}
-
-UnansweredListener::UnansweredListener(ListenerOptions options)
-    : m_listener(WithoutBacklog(options)) {
-    const auto fail = [this](int error, const char* what) {
-        for (const int queued : m_queued)
-            ::close(queued);
-        errno = error;
-        Fail(what);
-    };
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::inet_pton(AF_INET, std::string(options.address).c_str(), &address.sin_addr);
-    address.sin_port = htons(static_cast<std::uint16_t>(m_listener.Port()));
-    // The first connection fills the queue; the attempts behind it make sure of that on a
-    // system whose queue holds one more than the backlog.
-    constexpr int kAttempts = 3;
-    for (int i = 0; i < kAttempts; ++i) {
-        const int attempt = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (attempt < 0)
-            fail(errno, "socket");
-        m_queued.push_back(attempt);
-        if (::connect(attempt, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-            errno != EINPROGRESS)
-            fail(errno, "connect");
-    }
-    // The queue is full once the first connection stands.
-    pollfd first{m_queued.front(), POLLOUT, 0};
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::poll(&first, 1, 2000) != 1)
-        fail(ETIMEDOUT, "filling the listener's queue");
-    if (::getsockopt(first.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-        fail(error ? error : errno, "filling the listener's queue");
-}
-
-UnansweredListener::~UnansweredListener() {
-    for (const int queued : m_queued)
-        ::close(queued);
-}
-
 ScriptedPop3Peer::ScriptedPop3Peer(std::vector<Step> script, const ListenerOptions& listener)
     : m_script(std::move(script)), m_listener(listener) {
-    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0)
-        Fail("pipe2");
     m_thread = std::thread([this] { Run(); });
 }
 
 ScriptedPop3Peer::~ScriptedPop3Peer() {
-    const char stop = 1;
-    [[maybe_unused]] const auto written = ::write(m_stopPipe[1], &stop, 1);
+    m_stop.Signal();
     m_thread.join();
-    if (m_connection >= 0)
-        ::close(m_connection);
-    ::close(m_stopPipe[0]);
-    ::close(m_stopPipe[1]);
+    if (m_connection != net::kNoSocket)
+        net::Close(m_connection);
 }
 
 void ScriptedPop3Peer::Run() {
-    pollfd watched[2] = {{m_listener.Descriptor(), POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
-    while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+    net::Watch watched[2] = {{.socket = m_listener.Descriptor(), .read = true},
+                             {.socket = m_stop.Watched(), .read = true}};
+    while (net::Wait(watched, 2, -1) == 0) {
     }
-    if (watched[1].revents || !(watched[0].revents & POLLIN))
+    if (watched[1].readable || !watched[0].readable)
         return;
-    m_connection = ::accept4(m_listener.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (m_connection < 0)
+    m_connection = net::Accept(m_listener.Descriptor());
+    if (m_connection == net::kNoSocket)
         return;
     {
         std::lock_guard lock(m_mutex);
@@ -238,9 +145,9 @@ void ScriptedPop3Peer::Play(const Step& step) {
     case Step::Kind::PauseUnread: {
         // Only the end of the peer is watched meanwhile.
         const Clock::time_point deadline = Clock::now() + step.time;
-        pollfd stop{m_stopPipe[0], POLLIN, 0};
+        net::Watch stop{.socket = m_stop.Watched(), .read = true};
         while (!m_stopping && Clock::now() < deadline) {
-            if (::poll(&stop, 1, PollTimeout(deadline)) > 0)
+            if (net::Wait(&stop, 1, PollTimeout(deadline)) > 0)
                 m_stopping = true;
         }
         return;
@@ -265,17 +172,18 @@ template <typename Done> bool ScriptedPop3Peer::ServeUntil(Clock::time_point dea
         }
         // The connection is watched while it is open and the client has not closed it. Only
         // this thread changes either, so it reads them without the lock.
-        const bool watchClient = m_connection >= 0 && !m_clientClosed;
-        pollfd watched[2] = {{m_stopPipe[0], POLLIN, 0}, {m_connection, POLLIN, 0}};
+        const bool watchClient = m_connection != net::kNoSocket && !m_clientClosed;
+        net::Watch watched[2] = {{.socket = m_stop.Watched(), .read = true},
+                                 {.socket = m_connection, .read = true}};
         const int timeout = deadline == Clock::time_point::max() ? -1 : PollTimeout(deadline);
-        const int ready = ::poll(watched, watchClient ? 2 : 1, timeout);
-        if (ready < 0 && errno != EINTR)
+        const int ready = net::Wait(watched, watchClient ? 2 : 1, timeout);
+        if (ready < 0)
             return false;
-        if (watched[0].revents) {
+        if (watched[0].readable) {
             m_stopping = true;
             return false;
         }
-        if (watchClient && watched[1].revents)
+        if (watchClient && watched[1].readable)
             ReadFromClient();
         else if (ready == 0 && Clock::now() >= deadline) {
             std::lock_guard lock(m_mutex);
@@ -285,26 +193,25 @@ template <typename Done> bool ScriptedPop3Peer::ServeUntil(Clock::time_point dea
 }
 
 bool ScriptedPop3Peer::SendPiece(const char* bytes, std::size_t length) {
-    while (length > 0 && m_connection >= 0) {
-        const ssize_t sent = ::send(m_connection, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (length > 0 && m_connection != net::kNoSocket) {
+        const long sent = net::SendSome(m_connection, bytes, length);
         if (sent > 0) {
             bytes += sent;
             length -= static_cast<std::size_t>(sent);
             continue;
         }
-        if (sent < 0 && errno != EAGAIN && errno != EINTR)
+        if (sent < 0)
             return false;
         // The client's receive buffer is full: record what it sends meanwhile, and wait.
-        pollfd watched[2] = {{m_stopPipe[0], POLLIN, 0}, {m_connection, POLLOUT, 0}};
-        if (!m_clientClosed)
-            watched[1].events |= POLLIN;
-        if (::poll(watched, 2, -1) < 0 && errno != EINTR)
+        net::Watch watched[2] = {{.socket = m_stop.Watched(), .read = true},
+                                 {.socket = m_connection, .read = !m_clientClosed, .write = true}};
+        if (net::Wait(watched, 2, -1) < 0)
             return false;
-        if (watched[0].revents) {
+        if (watched[0].readable) {
             m_stopping = true;
             return false;
         }
-        if (watched[1].revents & POLLIN)
+        if (watched[1].readable)
             ReadFromClient();
     }
     return length == 0;
@@ -312,12 +219,12 @@ bool ScriptedPop3Peer::SendPiece(const char* bytes, std::size_t length) {
 
 void ScriptedPop3Peer::ReadFromClient() {
     char buffer[65536];
-    const ssize_t received = ::recv(m_connection, buffer, sizeof buffer, 0);
-    if (received < 0 && (errno == EINTR || errno == EAGAIN))
+    const long received = net::ReceiveSome(m_connection, buffer, sizeof buffer);
+    if (received < 0)
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (received <= 0) {
+        if (received == 0) {
             m_clientClosed = true;
             m_clientClosedAt = Clock::now();
         } else {
@@ -331,14 +238,10 @@ void ScriptedPop3Peer::ReadFromClient() {
 }
 
 void ScriptedPop3Peer::CloseConnection(bool reset) {
-    if (m_connection < 0)
+    if (m_connection == net::kNoSocket)
         return;
-    if (reset) {
-        const linger abort{1, 0};
-        ::setsockopt(m_connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    }
-    ::close(m_connection);
-    m_connection = -1;
+    net::Close(m_connection, reset);
+    m_connection = net::kNoSocket;
 }
 
 void ScriptedPop3Peer::NoteProblem(std::string problem) {

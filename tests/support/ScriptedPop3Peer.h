@@ -1,8 +1,9 @@
 // ScriptedPop3Peer: a small server inside the test process, on 127.0.0.1 (or another loopback
-// address) and a port the kernel picks, that plays a script against the first client that
-// connects, on a thread of its own. It does on demand what no real server does: split a reply
-// byte by byte, stay silent, stop reading, send lower-case or over-long replies, hang up early. It
-// records every byte the client sends and when the client closes its side.
+// address) and a port the kernel picks, on POSIX or Winsock sockets alike, that plays a script
+// against the first client that connects, on a thread of its own. It does on demand what no real
+// server does: split a reply byte by byte, stay silent, stop reading, send lower-case or over-long
+// replies, hang up early. It records every byte the client sends and when the client closes its
+// side.
 //
 //     using namespace pop3test;
 //     ScriptedPop3Peer peer({Send("+OK ready\r\n"), ExpectLine("USER a@b.example"),
@@ -15,6 +16,8 @@
 // whatever the script is doing. After the last step the peer stays silent and keeps recording
 // until the client closes or the peer is destroyed.
 #pragma once
+
+#include "LoopbackListener.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -61,59 +64,6 @@ Step Reset();
 // Waits until the client closes its side; a client that does not is noted in Problems().
 Step AwaitClientClose(Millis timeout = Millis(5000));
 
-// Where and how a LoopbackListener listens.
-struct ListenerOptions {
-    // Any address of 127/8 (the loopback answers all of them), dotted.
-    std::string_view address = "127.0.0.1";
-    // In host byte order; 0: a port the kernel picks.
-    int port = 0;
-    int backlog = 8;
-    // SO_RCVBUF, set before listening so that the connections it takes have it; 0: the system's.
-    int receiveBuffer = 0;
-};
-
-// A TCP socket that listens on 127.0.0.1 (or another loopback address), on a port the kernel
-// picks. By itself it accepts nobody: connections wait in its backlog. With `listen` false it
-// only holds the port, which then refuses every connection and cannot be taken by anyone else
-// meanwhile.
-class LoopbackListener {
-public:
-    // Throws std::system_error when the socket cannot be set up.
-    explicit LoopbackListener(bool listen = true);
-    explicit LoopbackListener(const ListenerOptions& options, bool listen = true);
-    ~LoopbackListener();
-    LoopbackListener(const LoopbackListener&) = delete;
-    LoopbackListener& operator=(const LoopbackListener&) = delete;
-
-    int Descriptor() const { return m_socket; }
-    // In host byte order.
-    int Port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-};
-
-// A listener on 127.0.0.1 (or the address and port of `options`) that answers no connection
-// attempt: its backlog of 0 is filled by connections it makes itself, and it never accepts, as a
-// server whose queue is full. An attempt to connect to its port waits until the attempt's own
-// time limit.
-class UnansweredListener {
-public:
-    // Throws std::system_error when the listener or its queue cannot be set up.
-    explicit UnansweredListener(ListenerOptions options = {});
-    ~UnansweredListener();
-    UnansweredListener(const UnansweredListener&) = delete;
-    UnansweredListener& operator=(const UnansweredListener&) = delete;
-
-    // In host byte order.
-    int Port() const { return m_listener.Port(); }
-
-private:
-    LoopbackListener m_listener;
-    std::vector<int> m_queued; // the connections that fill the queue, and attempts behind them
-};
-
 class ScriptedPop3Peer {
 public:
     explicit ScriptedPop3Peer(std::vector<Step> script, const ListenerOptions& listener = {});
@@ -158,8 +108,8 @@ private:
 
     std::vector<Step> m_script;
     LoopbackListener m_listener;
-    int m_connection = -1;
-    int m_stopPipe[2] = {-1, -1};
+    net::Socket m_connection = net::kNoSocket;
+    net::Wakeup m_stop; // signalled by the destructor
     std::size_t m_linesExpected = 0;
     bool m_stopping = false; // the destructor has asked the thread to end
 

@@ -5,6 +5,7 @@
 // name a version of AT-SPI gives them. A reader of the accessibility bus (atspi_tree.py) runs
 // beside the dialog.
 #include "dialog_fixture.h"
+#include "tests/support/ExpectedTexts.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
 
@@ -24,6 +25,8 @@
 #include <wx/evtloop.h>
 
 namespace {
+
+using namespace expected_text;
 
 using Accessibility = ProgramDialog;
 
@@ -190,7 +193,7 @@ TEST_F(Accessibility, AMessageBoxIsAnAlertThatReadsItsBody) {
         box.EndModal(wxID_OK);
     };
     RunDialog(recorder, dialog, [&](wxDialog& window) {
-        dialog.MessageBoxA("Netzwerkfehler", "Konnte keine Verbindung zum POP3-Server aufbauen!");
+        dialog.MessageBoxA(kNetError, kNoConnection);
         dialog.MessageBoxA("Anmeldung erfolgreich", "Brevikon");
         Click(window, IDOK);
     });
@@ -204,7 +207,7 @@ TEST_F(Accessibility, AMessageBoxIsAnAlertThatReadsItsBody) {
         EXPECT_EQ(WithRole(tree, kPushButton).name, "OK");
         EXPECT_EQ(Relations(tree), std::vector<std::string>());
     }
-    EXPECT_EQ(WithRole(trees[0], kLabel).name, "Netzwerkfehler");
+    EXPECT_EQ(WithRole(trees[0], kLabel).name, kNetError);
 }
 
 // A table that points past the template's controls, or names nothing, is left out where it

@@ -2,6 +2,7 @@
 #include "dialog_fixture.h"
 #include "framework/CWinApp.h"
 #include "framework/InputBlock.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/ScriptedPop3Peer.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
@@ -14,6 +15,8 @@
 #include <wx/uiaction.h>
 
 namespace {
+
+using namespace expected_text;
 
 class Keyboard : public ProgramDialog {
 protected:
@@ -78,8 +81,7 @@ TEST_F(Keyboard, EnterStartsTheLogInAtOnceAndEscCancels) {
         });
         EXPECT_EQ(result, IDOK);
         ASSERT_EQ(recorder.boxes.size(), 1u) << "the log-in ran and reported";
-        EXPECT_EQ(recorder.boxes[0].caption,
-                  U8("Konnte keine Verbindung zum POP3-Server aufbauen!"));
+        EXPECT_EQ(recorder.boxes[0].caption, U8(kNoConnection));
     }
     // Enter in either field starts the log-in too (OK is the default button), as soon as Enter on
     // OK does: GTK's own way there shows OK pressed for a quarter of a second first.
@@ -130,7 +132,7 @@ TEST_F(Keyboard, TheContextMenuOpensTheAboutBox) {
     };
     dialog.DoModal();
     recorder.onDialog = nullptr;
-    const std::vector<std::string> expected = {"VELDRA Brevikon", "Info über VELDRA Brevikon"};
+    const std::vector<std::string> expected = {kDialogTitle, kAboutTitle};
     EXPECT_EQ(titles, expected);
 }
 
@@ -160,8 +162,7 @@ TEST_F(Keyboard, AfterAModalBoxClosesTheFocusIsBackAndEscCancels) {
         {"About box, Enter", aboutThroughTheMenu, [](wxDialog&) { Press(WXK_RETURN); }},
         {"About box, its OK", aboutThroughTheMenu, clickOK},
         {"message box",
-         [](CLoginDlg& dialog, wxDialog&) { dialog.MessageBoxA("Netzwerkfehler", "Brevikon"); },
-         nullptr},
+         [](CLoginDlg& dialog, wxDialog&) { dialog.MessageBoxA(kNetError, "Brevikon"); }, nullptr},
     };
     for (const Way& way : ways) {
         CLoginDlg dialog;
@@ -244,7 +245,7 @@ TEST_F(Keyboard, WhileTheLogInRunsKeysAndClicksChangeNothing) {
     unsetenv("BREVIKON_SERVER");
     EXPECT_EQ(result, IDOK);
     ASSERT_EQ(recorder.boxes.size(), 1u) << "the log-in ran to its end";
-    EXPECT_EQ(recorder.boxes[0].caption, U8("Fehler bei der Komunikation mit dem POP3-Server."));
+    EXPECT_EQ(recorder.boxes[0].caption, U8(kCommError));
     EXPECT_EQ(emailAtBox, "kunde@veldra.example");
     EXPECT_FALSE(greyAtFirst) << "a log-in greys the dialog out only once it lasts";
     EXPECT_TRUE(greyLater);

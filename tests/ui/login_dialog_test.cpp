@@ -4,6 +4,7 @@
 #include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "framework/InputBlock.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/ScriptedPop3Peer.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
@@ -25,6 +26,8 @@
 #include <wx/textctrl.h>
 
 namespace {
+
+using namespace expected_text;
 
 using LoginDialog = ProgramDialog;
 
@@ -160,17 +163,16 @@ TEST_F(LoginDialog, EscCloseAndTheCloseCommandEndTheDialogAsAbbrechenDoes) {
 
 // The close entry's text is the program's own; a table without one gets the toolkit's label.
 TEST_F(LoginDialog, TheSystemMenuCarriesTheAboutEntryOnlyForANonEmptyText) {
-    const StringResource withEmpty[] = {{AFX_IDS_SCCLOSE, "Schlie\xDF"
-                                                          "en"},
-                                        {IDS_ABOUTBOX, ""}};
-    const StringResource without[] = {{IDS_NET_ERROR, "Netzwerkfehler"}};
+    const std::string close = Cp1252(kClose);
+    const StringResource withEmpty[] = {{AFX_IDS_SCCLOSE, close.c_str()}, {IDS_ABOUTBOX, ""}};
+    const StringResource without[] = {{IDS_NET_ERROR, kNetError}};
     struct Case {
         std::span<const StringResource> table;
         std::vector<std::string> items;
     };
     const Case cases[] = {
-        {MessageTextTable(), {"Schließen", "", "Info über Brevikon"}},
-        {withEmpty, {"Schließen"}},
+        {MessageTextTable(), {kClose, "", kAboutLabel}},
+        {withEmpty, {kClose}},
         {without, {"Close"}},
     };
     for (const Case& c : cases) {
@@ -229,7 +231,7 @@ TEST_F(LoginDialog, TheAboutCommandOpensAFreshAboutBoxEachTimeWhateverItsLowBits
     };
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     recorder.onDialog = nullptr;
-    EXPECT_EQ(aboutTitles, std::vector<std::string>(3, "Info über VELDRA Brevikon"));
+    EXPECT_EQ(aboutTitles, std::vector<std::string>(3, kAboutTitle));
     EXPECT_EQ(aboutTexts, std::vector<std::string>(3, "pop3, Version 1.0"));
     EXPECT_TRUE(ownerBlockedDuringAbout);
     EXPECT_EQ(emailAfter, "kunde@veldra.example");
@@ -324,7 +326,7 @@ TEST_F(LoginDialog, UnassignedBytesOfTheStoredTextsReachTheServerUnchanged) {
     EXPECT_EQ(peer.Received(), "USER " + address + "\r\nPASS " + password + "\r\nQUIT\r\n");
     EXPECT_TRUE(peer.Problems().empty());
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
     EXPECT_EQ(dialog.m_email.Bytes(), address);
 }
 

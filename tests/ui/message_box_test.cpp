@@ -2,6 +2,7 @@
 // desktop-session.sh) draws their title bars: the caption, which says what went wrong, shows whole
 // there, and the box still has its body, one OK button and no icon.
 #include "dialog_fixture.h"
+#include "tests/support/ExpectedTexts.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
 
@@ -18,6 +19,8 @@
 #include <wx/uiaction.h>
 
 namespace {
+
+using namespace expected_text;
 
 using MessageBoxes = ProgramDialog;
 
@@ -94,17 +97,13 @@ TEST_F(MessageBoxes, TheCaptionShowsWholeInTheTitleBarAndTheBoxStaysOnTheScreen)
         const char* caption; // Windows-1252
     };
     const std::string longCaption(300, 'W');
+    const std::string checkLogin = Cp1252(kCheckLogin);
     std::string longBody;
     for (int i = 0; i < 200; ++i)
-        longBody += "Netzwerkfehler ";
+        longBody += std::string(kNetError) + " ";
     const Case cases[] = {
-        {"Netzwerkfehler", "Konnte keine Verbindung zum POP3-Server aufbauen!"},
-        {"Netzwerkfehler", "Fehler bei der Komunikation mit dem POP3-Server."},
-        {"UserName oder Password falsch", "\xDC"
-                                          "berpr\xFC"
-                                          "fen sie Usernamen und Password!"},
-        {"Netzwerkfehler", longCaption.c_str()},
-        {longBody.c_str(), ""},
+        {kNetError, kNoConnection},       {kNetError, kCommError}, {kBadLogin, checkLogin.c_str()},
+        {kNetError, longCaption.c_str()}, {longBody.c_str(), ""},
     };
     const int screen = wxDisplay(0u).GetGeometry().width;
     const int screenHeight = wxDisplay(0u).GetGeometry().height;
@@ -152,7 +151,7 @@ TEST_F(MessageBoxes, TheCaptionShowsWholeInTheTitleBarAndTheBoxStaysOnTheScreen)
         EXPECT_TRUE(closedByEnter);
     }
     ASSERT_EQ(recorder.boxes.size(), std::size(cases));
-    EXPECT_EQ(recorder.boxes[2].caption, U8("Überprüfen sie Usernamen und Password!"));
+    EXPECT_EQ(recorder.boxes[2].caption, U8(kCheckLogin));
 }
 
 } // namespace

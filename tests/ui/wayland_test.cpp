@@ -3,6 +3,7 @@
 // and Enter, pressed on the compositor's keyboard, logs in against a scripted server.
 #include "DialogLayout.h"
 #include "dialog_fixture.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/ScriptedPop3Peer.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
@@ -14,6 +15,8 @@
 #include <string>
 
 namespace {
+
+using namespace expected_text;
 
 using namespace pop3test;
 using Wayland = ProgramDialog;
@@ -66,7 +69,7 @@ TEST_F(Wayland, TheDialogComesUpWithEveryTextWholeAndEnterLogsIn) {
     EXPECT_TRUE(endedByEnter) << "Enter did not start the log-in";
     EXPECT_EQ(result, IDOK);
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].caption, "Success");
+    EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
     EXPECT_TRUE(peer.WaitForScript(Millis(5000)));
     EXPECT_EQ(peer.Received(), "USER kunde@veldra.example\r\nPASS geheim\r\nQUIT\r\n");
 }

@@ -1,8 +1,11 @@
-// The Windows platform files, run under Wine: Winsock 1.1 and the log-in exchange's exact wire
-// bytes against a peer of the test's own and against a real Dovecot, the settings file's
+// The Windows platform files, run under Wine: Winsock 1.1, the log-in exchange against a real
+// Dovecot and `--batch` against the scripted servers of the exchange's table (which runs in the
+// exchange object's own test as well), the settings file's
 // location, bytes and replacement, the system's data protection of the stored password, and
 // (crash_report_test.cpp) what the process allows of crash reports.
-#include "WinsockPeer.h"
+#include "app/BatchLogIn.h"
+#include "app/LocaleText.h"
+#include "app/LoginSettings.h"
 #include "framework/HostLookup.h"
 #include "framework/Sockets.h"
 #include "pop3/LoginExchange.h"
@@ -13,13 +16,16 @@
 #include "settings/SettingsDir.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsFormat.h"
+#include "tests/exchange/exchange_scenarios.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -35,6 +41,16 @@ std::string ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// What was written to a stream of std::tmpfile, read back.
+std::string Written(std::FILE* stream) {
+    std::string text;
+    std::rewind(stream);
+    char buffer[512];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+        text.append(buffer, got);
+    return text;
 }
 
 // A fresh directory under the system's temporary directory, removed at the end; as a settings
@@ -93,8 +109,8 @@ TEST(Winsock, ReportsWindowsOwnErrorNumbers) {
     winsock::WSADATA data{};
     ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
     // A port nobody listens on: the connection is refused, 10061.
-    // The peer is gone again at the end of the statement.
-    const int closedPort = WinsockPeer({}).Port();
+    const pop3test::LoopbackListener closed(false);
+    const int closedPort = closed.Port();
     // The last error is the system's per thread, which any later call may change: it is taken
     // at once.
     CPop3Connection connection;
@@ -122,7 +138,7 @@ TEST(Winsock, ReportsWindowsOwnErrorNumbers) {
 
 // The wait blocks on the socket and ends at its time limit.
 TEST(Winsock, WaitEndsAtItsLimitWithoutData) {
-    WinsockPeer peer({PeerStep::Send("+OK\r\n"), PeerStep::Pause(2000)});
+    pop3test::ScriptedPop3Peer peer({pop3test::Send("+OK\r\n"), pop3test::Pause(2000ms)});
     CPop3Connection connection;
     ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port()), CPop3Connection::kConnected);
     EXPECT_EQ(connection.WaitFor("+OK", 1), 1);
@@ -131,63 +147,6 @@ TEST(Winsock, WaitEndsAtItsLimitWithoutData) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 900ms);
     EXPECT_LT(waited, 1800ms);
-}
-
-struct ExchangeCase {
-    const char* name;
-    std::vector<PeerStep> script;
-    LoginOutcome outcome;
-    std::string wire;
-};
-
-// The same table of scripted servers as the Linux build's exchange tests, with the bytes the
-// client sends.
-TEST(Exchange, SendsExactlyTheseBytes) {
-    const std::string user = "USER kunde@veldra.example\r\n";
-    const std::string pass = "PASS geheim\r\n";
-    const std::string quit = "QUIT\r\n";
-    const std::vector<ExchangeCase> cases = {
-        {"every step answered",
-         {PeerStep::Send("+OK POP3 ready\r\n"), PeerStep::ExpectLine(), PeerStep::Send("+OK\r\n"),
-          PeerStep::ExpectLine(), PeerStep::Send("+OK logged in\r\n"), PeerStep::ExpectLine(),
-          PeerStep::Send("+OK bye\r\n"), PeerStep::AwaitClose()},
-         LoginOutcome::kLoggedIn,
-         user + pass + quit},
-        {"replies split byte by byte",
-         {PeerStep::SendByteByByte("+OK ready\r\n"), PeerStep::ExpectLine(),
-          PeerStep::SendByteByByte("+OK\r\n"), PeerStep::ExpectLine(),
-          PeerStep::SendByteByByte("+OK\r\n"), PeerStep::ExpectLine(),
-          PeerStep::SendByteByByte("+OK\r\n"), PeerStep::AwaitClose()},
-         LoginOutcome::kLoggedIn,
-         user + pass + quit},
-        {"no greeting", {PeerStep::Pause(3000)}, LoginOutcome::kCommError, ""},
-        {"hang-up instead of a greeting", {PeerStep::HangUp()}, LoginOutcome::kCommError, ""},
-        {"password rejected",
-         {PeerStep::Send("+OK\r\n"), PeerStep::ExpectLine(), PeerStep::Send("+OK\r\n"),
-          PeerStep::ExpectLine(), PeerStep::Send("-ERR authentication failed\r\n"),
-          PeerStep::Pause(3000)},
-         LoginOutcome::kBadLogin,
-         user + pass},
-        {"no reply to QUIT",
-         {PeerStep::Send("+OK\r\n"), PeerStep::ExpectLine(), PeerStep::Send("+OK\r\n"),
-          PeerStep::ExpectLine(), PeerStep::Send("+OK\r\n"), PeerStep::ExpectLine(),
-          PeerStep::Pause(3000)},
-         LoginOutcome::kCommError,
-         user + pass + quit},
-    };
-    login_exchange_testing::SetReplyWaitSeconds(1);
-    for (const ExchangeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        WinsockPeer peer(c.script);
-        {
-            // The connection stays open until the exchange goes.
-            CLoginExchange exchange;
-            exchange.Run(ServerAddress{"127.0.0.1", peer.Port()}, "kunde@veldra.example", "geheim");
-            EXPECT_EQ(exchange.Outcome(), c.outcome);
-        }
-        EXPECT_EQ(peer.Received(3s), c.wire);
-    }
-    login_exchange_testing::SetReplyWaitSeconds(0);
 }
 
 // A real Dovecot on loopback, which the test run starts (with-dovecot.sh) and names in
@@ -208,6 +167,30 @@ TEST(Exchange, LogsInToDovecot) {
     CLoginExchange wrong;
     wrong.Run(ServerAddress{"127.0.0.1", port}, address, password + "x");
     EXPECT_EQ(wrong.Outcome(), LoginOutcome::kBadLogin);
+    login_exchange_testing::SetReplyWaitSeconds(0);
+}
+
+// `--batch` for every row of the exchange's table: its status, and its line on the outcome's
+// stream in the code page it writes for the console (the table's line is the UTF-8 one).
+TEST(Batch, EveryScenarioGivesItsStatusAndLine) {
+    using namespace exchange_scenarios;
+    ScratchDir dir;
+    VariableScope profile("USERPROFILE"), server("BREVIKON_SERVER");
+    SetVariable("USERPROFILE", dir.Path().string().c_str());
+    login_exchange_testing::SetReplyWaitSeconds(1);
+    ForEachScenario([&](const Scenario& s, const Reported& reported, const std::string& server) {
+        SetVariable("BREVIKON_SERVER", server.c_str());
+        LoginSettings settings;
+        settings.FindSettingsDir();
+        ASSERT_TRUE(settings.WriteSettings(1, s.email.c_str(), s.password.c_str()));
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose),
+            err(std::tmpfile(), std::fclose);
+        ASSERT_TRUE(out && err);
+        EXPECT_EQ(RunBatchLogIn(settings, out.get(), err.get()), reported.batchStatus);
+        const std::string line = ForLocale(Cp1252(reported.batchLine));
+        EXPECT_EQ(Written(out.get()), reported.onStandardOutput ? line : "");
+        EXPECT_EQ(Written(err.get()), reported.onStandardOutput ? "" : line);
+    });
     login_exchange_testing::SetReplyWaitSeconds(0);
 }
 
