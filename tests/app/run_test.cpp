@@ -316,8 +316,7 @@ TEST_F(WholeRun, AFailedSaveEndsWithTheSuccessBoxAloneAndSaysWhyOnStandardError)
     ASSERT_EQ(recorder.boxes.size(), 1u) << "no box beyond the log-in's";
     EXPECT_EQ(recorder.boxes[0].caption, kSuccess);
     const std::string line =
-        "brevikon: could not save " + file.string() + ": it is a directory, not a regular file
-";
+        "brevikon: could not save " + file.string() + ": it is a directory, not a regular file\n";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find("brevikon:"), said.rfind("brevikon:")) << "one line: " << said;
     EXPECT_EQ(said.find(kCustomer.password), std::string::npos);
