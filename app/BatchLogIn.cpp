@@ -73,7 +73,7 @@ Result NothingStored(const std::string& what) {
 }
 
 // Reads the settings and runs the exchange; the connection is closed when this returns.
-Result LogIn(LoginSettings& app) {
+Result LogIn(LoginSettings& app, int replyWaitSeconds) {
     app.FindSettingsDir();
     const std::string path = app.m_settingsDir.Bytes() + kSettingsFileName;
     char email[kTextBufferSize] = {};
@@ -92,7 +92,7 @@ Result LogIn(LoginSettings& app) {
     } else if (password[0] == '\0') {
         result = NothingStored("no saved password that can be used in " + path);
     } else {
-        CLoginExchange exchange;
+        CLoginExchange exchange(replyWaitSeconds);
         exchange.Run(LoginServer(), email, password);
         const Report& report = ReportOf(exchange.Outcome());
         result = {report.status, report.priority, OneLine(report.caption, report.body)};
@@ -103,13 +103,13 @@ Result LogIn(LoginSettings& app) {
 
 } // namespace
 
-int RunBatchLogIn(LoginSettings& app, std::FILE* out, std::FILE* err) {
+int RunBatchLogIn(LoginSettings& app, std::FILE* out, std::FILE* err, int replyWaitSeconds) {
     std::setlocale(LC_ALL, "");
     SetStringTable(MessageTextTable());
 
     // The line comes after the connection is closed: an output that blocks or fails holds no
     // connection to the server.
-    const Result result = LogIn(app);
+    const Result result = LogIn(app, replyWaitSeconds);
     std::FILE* stream = result.status == EX_OK ? out : err;
     if (!result.line.empty())
         WriteLine(stream, result.priority, result.line);

@@ -18,14 +18,12 @@ using namespace exchange_scenarios;
 namespace {
 
 // The tests' limit of each step, and what a loaded machine may add to it.
-constexpr auto kLimit = std::chrono::seconds(1);
+constexpr int kLimitSeconds = 1;
+constexpr auto kLimit = std::chrono::seconds(kLimitSeconds);
 constexpr auto kMargin = Millis(1500);
 
 class ExchangeObject : public testing::Test {
 protected:
-    void SetUp() override { login_exchange_testing::SetReplyWaitSeconds(1); }
-    void TearDown() override { login_exchange_testing::SetReplyWaitSeconds(0); }
-
     static ServerAddress Peer(const ScriptedPop3Peer& peer) { return {"127.0.0.1", peer.Port()}; }
 };
 
@@ -34,7 +32,7 @@ TEST_F(ExchangeObject, StopsAtTheFirstFailedStepAndHoldsTheConnectionUntilItGoes
     for (Scenario& s : Scenarios()) {
         SCOPED_TRACE(s.name);
         ScriptedPop3Peer peer(std::move(s.script));
-        auto exchange = std::make_unique<CLoginExchange>();
+        auto exchange = std::make_unique<CLoginExchange>(kLimitSeconds);
         exchange->Run(ServerAddress{"127.0.0.1", PortFor(s, peer, closed)}, s.email, s.password);
 
         EXPECT_EQ(exchange->Outcome(), s.outcome);
@@ -73,7 +71,7 @@ TEST_F(ExchangeObject, ANulInAddressOrPasswordIsRefusedBeforeAnyConnection) {
     } cases[] = {{withNul, "pw"}, {"a@b.example", withNul}};
     for (const auto& [email, password] : cases) {
         ScriptedPop3Peer peer({Send("+OK\r\n"), Pause(Millis(3000))});
-        CLoginExchange exchange;
+        CLoginExchange exchange(kLimitSeconds);
         exchange.Run(Peer(peer), email, password);
         EXPECT_TRUE(exchange.Refused());
         EXPECT_EQ(exchange.Outcome(), LoginOutcome::kBadLogin);
@@ -100,7 +98,7 @@ TEST_F(ExchangeObject, ConnectFailuresStopAtTheFirstStepWithConnectsResult) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CLoginExchange exchange;
+        CLoginExchange exchange(kLimitSeconds);
         const auto start = Clock::now();
         exchange.Run(c.server, "a@b.example", "pw");
         EXPECT_LT(Clock::now() - start, kLimit + kMargin) << "no longer than the 1-second limit";
@@ -113,7 +111,7 @@ TEST_F(ExchangeObject, ConnectFailuresStopAtTheFirstStepWithConnectsResult) {
 
 TEST_F(ExchangeObject, AnAddressThatDoesNotGoOutWithinTheLimitEndsTheExchange) {
     StalledServer server;
-    CLoginExchange exchange;
+    CLoginExchange exchange(kLimitSeconds);
     const auto start = Clock::now();
     exchange.Run(Peer(server.peer), StalledServer::kAddress, "geheim");
     EXPECT_LT(Clock::now() - start, kLimit + kMargin);
@@ -145,7 +143,7 @@ TEST_F(ExchangeObject, ReachesAServerByAnAddressWithoutANameAndByANameWithADigit
         ScriptedPop3Peer peer({Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
                                Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), AwaitClientClose()},
                               {.address = "127.0.0.2"});
-        auto exchange = std::make_unique<CLoginExchange>();
+        auto exchange = std::make_unique<CLoginExchange>(kLimitSeconds);
         exchange->Run(ServerAddress{host, peer.Port()}, "kunde@veldra.example", "geheim");
         EXPECT_TRUE(exchange->LoggedIn());
         exchange.reset();

@@ -76,7 +76,7 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
         ScriptedPop3Peer barePeer(s.script);
         LoginOutcome bareOutcome{};
         std::thread bare([&] {
-            CLoginExchange exchange;
+            CLoginExchange exchange(kReplyWait);
             exchange.Run(ServerAddress{"127.0.0.1", PortFor(s, barePeer, closed)}, s.email,
                          s.password);
             bareOutcome = exchange.Outcome();
@@ -121,7 +121,8 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
             ASSERT_TRUE(app.WriteSettings(1, s.email.c_str(), s.password.c_str()));
             const bool closes = !s.peerHangsUp && !s.refused; // the client closes its side
             const OutputRecord out(peer, closes), err(peer, closes);
-            EXPECT_EQ(RunBatchLogIn(app, out.Stream(), err.Stream()), reported.batchStatus);
+            EXPECT_EQ(RunBatchLogIn(app, out.Stream(), err.Stream(), kReplyWait),
+                      reported.batchStatus);
             EXPECT_EQ(out.Text(), reported.onStandardOutput ? reported.batchLine : "");
             EXPECT_EQ(err.Text(), reported.onStandardOutput ? "" : reported.batchLine);
             if (closes) {
@@ -243,6 +244,7 @@ TEST_F(Exchange, ALineBreakInAddressOrPasswordIsRefusedBeforeAnythingIsSent) {
         UsePeer(peer);
         recorder.boxes.clear();
         CLoginDlg dialog;
+        dialog.m_replyWaitSeconds = kReplyWait;
         const INT_PTR result = RunDialog(recorder, dialog, [&](wxDialog& window) {
             SetText(window, IDC_EMAIL, c.email);
             SetText(window, IDC_PASSWORD, c.password);
@@ -265,6 +267,7 @@ TEST_F(Exchange, TheWindowStaysAliveButTakesNoInputWhileTheServerIsAwaited) {
     ScriptedPop3Peer peer({Pause(Millis(3000))}); // no greeting: the whole 1-second wait
     UsePeer(peer);
     CLoginDlg dialog;
+    dialog.m_replyWaitSeconds = kReplyWait;
     int ticks = 0, ticksTakingInput = 0, greyTooEarly = 0, notGreyLater = 0;
     steady_clock::time_point clicked;
     wxTimer timer;

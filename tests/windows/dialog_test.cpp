@@ -105,7 +105,6 @@ TEST_F(LoginDialog, EveryOutcomeHasItsSystemBox) {
          "fen sie Usernamen und Password!",
          "UserName oder Password falsch"},
     };
-    login_exchange_testing::SetReplyWaitSeconds(1);
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
         // Without a script no server listens: a port that was free a moment ago.
@@ -120,6 +119,7 @@ TEST_F(LoginDialog, EveryOutcomeHasItsSystemBox) {
         const std::string server = "127.0.0.1:" + std::to_string(port);
         _putenv_s("BREVIKON_SERVER", server.c_str());
         CLoginDlg dialog;
+        dialog.m_replyWaitSeconds = 1;
         std::future<SystemBox> box;
         RunDialog(recorder, dialog, [&](wxDialog& window) {
             SetText(window, IDC_EMAIL, "kunde@veldra.example");
@@ -134,7 +134,6 @@ TEST_F(LoginDialog, EveryOutcomeHasItsSystemBox) {
         EXPECT_EQ(shown.buttons, 1);
         EXPECT_EQ(shown.owner, "VELDRA Brevikon");
     }
-    login_exchange_testing::SetReplyWaitSeconds(0);
     _putenv_s("BREVIKON_SERVER", "");
 }
 

@@ -175,19 +175,17 @@ TEST(Exchange, SendsExactlyTheseBytes) {
          LoginOutcome::kCommError,
          user + pass + quit},
     };
-    login_exchange_testing::SetReplyWaitSeconds(1);
     for (const ExchangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         WinsockPeer peer(c.script);
         {
             // The connection stays open until the exchange goes.
-            CLoginExchange exchange;
+            CLoginExchange exchange(1);
             exchange.Run(ServerAddress{"127.0.0.1", peer.Port()}, "kunde@veldra.example", "geheim");
             EXPECT_EQ(exchange.Outcome(), c.outcome);
         }
         EXPECT_EQ(peer.Received(3s), c.wire);
     }
-    login_exchange_testing::SetReplyWaitSeconds(0);
 }
 
 // A real Dovecot on loopback, which the test run starts (with-dovecot.sh) and names in
@@ -204,11 +202,9 @@ TEST(Exchange, LogsInToDovecot) {
     right.Run(ServerAddress{"127.0.0.1", port}, address, password);
     EXPECT_EQ(right.Outcome(), LoginOutcome::kLoggedIn);
     // Dovecot's refusal carries no "+OK": the wait for it ends at the limit, shortened here.
-    login_exchange_testing::SetReplyWaitSeconds(3);
-    CLoginExchange wrong;
+    CLoginExchange wrong(3);
     wrong.Run(ServerAddress{"127.0.0.1", port}, address, password + "x");
     EXPECT_EQ(wrong.Outcome(), LoginOutcome::kBadLogin);
-    login_exchange_testing::SetReplyWaitSeconds(0);
 }
 
 TEST(SettingsDir, UserProfileThenWindirWithBackslash) {
