@@ -2,19 +2,28 @@
 
 #include <winsock2.h>
 
-WinsockPeer::WinsockPeer(std::vector<PeerStep> script)
-    : m_script(std::move(script)), m_listener(INVALID_SOCKET), m_client(INVALID_SOCKET) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+std::uintptr_t ListenOnLoopback(int& port, int receiveBuffer) {
+    const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Set before listen, so that the connections on its queue have it too.
+    if (receiveBuffer != 0)
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                     sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof address;
-    ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(m_listener, 1);
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+WinsockPeer::WinsockPeer(std::vector<PeerStep> script)
+    : m_script(std::move(script)), m_listener(INVALID_SOCKET), m_client(INVALID_SOCKET) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    m_listener = ListenOnLoopback(m_port);
     if (!m_script.empty())
         m_thread = std::thread([this] { Play(); });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,11 @@ struct PeerStep {
     // Reads until the client closes the connection (3 s at most).
     static PeerStep AwaitClose() { return {Kind::AwaitClose, {}}; }
 };
+
+// A socket listening on 127.0.0.1 at a free port, which goes to `port`; where `receiveBuffer` is
+// not 0, with a receive buffer of that many bytes, which the connections it takes have too. The
+// caller has started Winsock.
+std::uintptr_t ListenOnLoopback(int& port, int receiveBuffer = 0);
 
 class WinsockPeer {
 public:

@@ -2,6 +2,7 @@
 // bytes against a peer of the test's own and against a real Dovecot, the settings file's
 // location, bytes and replacement, the system's data protection of the stored password, and
 // (crash_report_test.cpp) what the process allows of crash reports.
+#include "SilentReader.h"
 #include "WinsockPeer.h"
 #include "framework/HostLookup.h"
 #include "framework/Sockets.h"
@@ -131,6 +132,23 @@ TEST(Winsock, WaitEndsAtItsLimitWithoutData) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 900ms);
     EXPECT_LT(waited, 1800ms);
+}
+
+// A long line to a peer that reads nothing: Winsock's send on a blocking socket would wait for
+// room until the peer hangs up; SendLine gives up at its limit.
+TEST(Winsock, ALineThePeerDoesNotReadEndsAtTheLimit) {
+    const SilentReader peer(4s);
+    CPop3Connection connection;
+    ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 1), CPop3Connection::kConnected);
+    SilentReader::ShrinkSendBuffer(connection.Socket());
+    const std::string line(CPop3Connection::kAreaSize - 3, 'a');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.SendLine(line.c_str(), 1), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2500ms);
+    EXPECT_EQ(connection.Status(), winsock::SOCKET_ERROR);
 }
 
 struct ExchangeCase {
