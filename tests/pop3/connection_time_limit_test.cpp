@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <sys/socket.h>
 
@@ -88,6 +89,33 @@ TEST(ConnectionTimeLimit, ALineHeldUpWithinTheLimitGoesOutWhole) {
     EXPECT_EQ(link.connection.SendLine("QUIT", kLimitSeconds), 6);
     ASSERT_TRUE(link.peer.WaitForLines(2, 2s));
     EXPECT_EQ(link.peer.Received(), kLongLine + "\r\nQUIT\r\n");
+}
+
+// A limit of 0 or less leaves no time to wait: Connect makes no attempt, SendLine sends what the
+// socket layer takes at once.
+TEST(ConnectionTimeLimit, ALimitOfZeroOrLessWaitsForNothing) {
+    const LoopbackListener listening;
+    for (const int seconds : {0, -1, INT_MIN}) {
+        SCOPED_TRACE(seconds);
+        CPop3Connection connection;
+        const auto start = Clock::now();
+        EXPECT_EQ(connection.Connect("127.0.0.1", listening.Port(), seconds),
+                  CPop3Connection::kNotAccepted);
+        EXPECT_LT(Clock::now() - start, 100ms);
+        EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
+        EXPECT_STREQ(connection.ErrorText(), "Can't connect 127.0.0.1 time out!");
+    }
+    StalledLink link(3s);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
+    EXPECT_EQ(link.connection.SendLine("QUIT", 0), 6);
+    for (const int seconds : {0, -1, INT_MIN}) {
+        SCOPED_TRACE(seconds);
+        const auto start = Clock::now();
+        EXPECT_EQ(link.connection.SendLine(kLongLine.c_str(), seconds), 0);
+        EXPECT_LT(Clock::now() - start, 100ms);
+        EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
+        EXPECT_TRUE(IsBlocking(link.connection));
+    }
 }
 
 } // namespace
