@@ -296,9 +296,10 @@ int CPop3Connection::ReadLine(char* line, std::size_t size) {
 }
 
 bool CPop3Connection::TakeLine(std::string_view& line) {
+    if (m_recvBuf.Take(line))
+        return true;
     // A line whose end has not come yet waits for the next receive; so does no line at all.
-    if (!m_recvBuf.HasLine())
-        Receive();
+    Receive();
     return m_recvBuf.Take(line);
 }
 
