@@ -22,7 +22,8 @@ constexpr std::size_t kSize = LineBuffer::kSize;
 void Receive(LineBuffer& buffer, std::string_view bytes) {
     const std::span<char> room = buffer.Room();
     ASSERT_LE(bytes.size(), room.size());
-    std::memcpy(room.data(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(room.data(), bytes.data(), bytes.size());
     buffer.Received(bytes.size());
 }
 
