@@ -46,7 +46,7 @@ Result NothingStored(const std::string& what) {
 // The log-in with what was read from `path`, or what stands in its way; the connection is
 // closed when this returns.
 Result LogInWith(const SettingsRead& read, const std::string& path, const char* email,
-                 const char* password) {
+                 const char* password, int replyWaitSeconds) {
     switch (read.found) {
     case SettingsFound::kRefused:
     case SettingsFound::kKeyLocked:
@@ -61,34 +61,34 @@ Result LogInWith(const SettingsRead& read, const std::string& path, const char* 
     case SettingsFound::kRead:
         break;
     }
-    CLoginExchange exchange;
+    CLoginExchange exchange(replyWaitSeconds);
     exchange.Run(LoginServer(), email, password);
     const LoginReport& report = ReportOf(exchange.Outcome());
     return {report.status, report.priority, OneLine(report.caption, report.body)};
 }
 
 // Reads the settings and logs in with them.
-Result LogIn(LoginSettings& app) {
+Result LogIn(LoginSettings& app, int replyWaitSeconds) {
     app.FindSettingsDir();
     char email[kTextBufferSize] = {};
     char password[kTextBufferSize] = {};
     int saveFlag = 0;
     const SettingsRead read = app.ReadStoredSettings(saveFlag, email, password);
-    const Result result =
-        LogInWith(read, app.m_settingsDir.Bytes() + kSettingsFileName, email, password);
+    const Result result = LogInWith(read, app.m_settingsDir.Bytes() + kSettingsFileName, email,
+                                    password, replyWaitSeconds);
     WipeBytes(password, sizeof password);
     return result;
 }
 
 } // namespace
 
-int RunBatchLogIn(LoginSettings& app, std::FILE* out, std::FILE* err) {
+int RunBatchLogIn(LoginSettings& app, std::FILE* out, std::FILE* err, int replyWaitSeconds) {
     std::setlocale(LC_ALL, "");
     SetStringTable(MessageTextTable());
 
     // The line comes after the connection is closed: an output that blocks or fails holds no
     // connection to the server.
-    const Result result = LogIn(app);
+    const Result result = LogIn(app, replyWaitSeconds);
     std::FILE* stream = result.status == EX_OK ? out : err;
     if (!result.line.empty())
         WriteLine(stream, result.priority, result.line);

@@ -9,10 +9,13 @@
 //   EX_IOERR       logged in, but the line could not be written
 #pragma once
 
+#include "pop3/ReplyWait.h"
+
 #include <cstdio>
 
 class LoginSettings;
 
 // Runs the batch log-in with `app`'s settings, writes its line to `out` or `err` and returns the
-// exit status. Needs no display.
-int RunBatchLogIn(LoginSettings& app, std::FILE* out, std::FILE* err);
+// exit status. Each reply of the server may take `replyWaitSeconds`. Needs no display.
+int RunBatchLogIn(LoginSettings& app, std::FILE* out, std::FILE* err,
+                  int replyWaitSeconds = kReplyWaitSeconds);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -19,39 +20,29 @@ namespace {
 constexpr char kTimeoutText[] = "WaitFor: Timeout!";
 constexpr unsigned kLinesPerClockReading = 64;
 
-// Waits until `socket` is ready for `events`, or has failed, or the deadline has passed; true
-// when it is ready.
-bool AwaitSocket(winsock::SOCKET socket, short events,
-                 std::chrono::steady_clock::time_point deadline) {
-    using Clock = std::chrono::steady_clock;
-    for (;;) {
-        const auto remaining =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int ready = winsock::WaitForSocket(
-            socket, events, static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
-        if (ready > 0)
-            return true;
-        if ((ready < 0 && errno != EINTR) || Clock::now() >= deadline)
-            return false;
-    }
-}
-
 // Whether `text` holds `marker`. For the short lines and marker of a reply a search for the
 // marker's first byte is much cheaper than memmem's set-up for every line.
 bool Contains(std::string_view text, std::string_view marker) {
     return text.find(marker) != std::string_view::npos;
 }
 
-const char* FindCr(const char* bytes, std::size_t length) {
-    return static_cast<const char*>(std::memchr(bytes, '\r', length));
+// What is left of the time until `deadline`, in whole milliseconds rounded up, for a wait.
+int MillisecondsUntil(CPop3Connection::Clock::time_point deadline) {
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - CPop3Connection::Clock::now())
+            .count();
+    return static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX));
+}
+
+CPop3Connection::Clock::time_point DeadlineIn(int seconds) {
+    return CPop3Connection::Clock::now() + std::chrono::seconds(std::max(seconds, 0));
 }
 
 } // namespace
 
 CPop3Connection::CPop3Connection()
     : m_addr{}, m_host(nullptr), m_addressEntry{}, m_address{}, m_addressList{},
-      m_timeLimitSeconds(kDefaultTimeLimitSeconds), m_recvStart(0), m_recvLen(0), m_skipToCr(false),
-      m_dropNextByte(false), m_peerClosed(false), m_libraryStarted(false) {
+      m_peerClosed(false), m_libraryStarted(false) {
     m_hostCopy[0] = '\0';
     Clear();
 }
@@ -65,19 +56,22 @@ void CPop3Connection::Clear() {
     m_hostName = nullptr;
     m_errorText[0] = '\0';
     m_status = 0;
-    m_recvBuf[0] = '\0';
-    m_recvStart = 0;
-    m_recvLen = 0;
-    m_skipToCr = false;
-    m_dropNextByte = false;
+    m_recvBuf.Clear();
     m_peerClosed = false;
 }
 
-void CPop3Connection::SetTimeLimit(int seconds) {
-    m_timeLimitSeconds = seconds > 0 ? seconds : kDefaultTimeLimitSeconds;
+bool CPop3Connection::AwaitSocket(winsock::SOCKET socket, short events,
+                                  Clock::time_point deadline) {
+    for (;;) {
+        const int ready = winsock::WaitForSocket(socket, events, MillisecondsUntil(deadline));
+        if (ready > 0)
+            return true;
+        if ((ready < 0 && errno != EINTR) || Clock::now() >= deadline)
+            return false;
+    }
 }
 
-int CPop3Connection::Connect(const char* host, int port) {
+int CPop3Connection::Connect(const char* host, int port, int seconds) {
     // A second Connect starts afresh: what the first one opened ends here.
     if (m_socket != winsock::INVALID_SOCKET || m_libraryStarted) {
         Close();
@@ -94,12 +88,15 @@ int CPop3Connection::Connect(const char* host, int port) {
     m_libraryStarted = true;
 
     // The limit is the whole Connect's, the lookup of a name included.
-    const auto deadline = Clock::now() + std::chrono::seconds(m_timeLimitSeconds);
+    const auto deadline = DeadlineIn(seconds);
     if (const int failed = LookUp(deadline))
         return failed;
     if (const int failed = OpenSocket())
         return failed;
+    return ConnectToAny(port, deadline);
+}
 
+int CPop3Connection::ConnectToAny(int port, Clock::time_point deadline) {
     char* const* addresses = m_host->h_addr_list;
     std::size_t count = 0;
     while (addresses && addresses[count])
@@ -206,7 +203,7 @@ int CPop3Connection::Attempt(const char* address, int port, Clock::time_point de
     return error;
 }
 
-int CPop3Connection::SendLine(const char* text) {
+int CPop3Connection::SendLine(const char* text, int seconds) {
     if (!text)
         return 0;
     const std::size_t length = std::strlen(text);
@@ -215,60 +212,62 @@ int CPop3Connection::SendLine(const char* text) {
     std::memcpy(m_sendBuf, text, length);
     std::memcpy(m_sendBuf + length, "\r\n", 3);
     const std::size_t total = length + 2;
-    const auto deadline = Clock::now() + std::chrono::seconds(m_timeLimitSeconds);
-    // What the socket layer does not take at once goes as it makes room, until the deadline.
-    for (std::size_t sent = 0; sent < total;) {
-        const int taken =
-            winsock::send(m_socket, m_sendBuf + sent, static_cast<int>(total - sent), MSG_DONTWAIT);
-        if (taken > 0) {
-            sent += static_cast<std::size_t>(taken);
-            continue;
-        }
-        if (taken < 0 && winsock::WSAGetLastError() != winsock::WSAEWOULDBLOCK) {
-            m_status = taken;
-            return 0;
-        }
-        if (!AwaitSocket(m_socket, POLLOUT, deadline)) {
-            m_status = -1;
-            winsock::WSASetLastError(winsock::WSAETIMEDOUT);
-            return 0;
-        }
+    // Without blocking, so that a peer that reads nothing holds the line no longer than the
+    // limit: a blocking send would wait for it to make room.
+    const auto deadline = DeadlineIn(seconds);
+    SetNonBlocking();
+    const int error = SendAll(total, deadline);
+    SetBlocking();
+    if (error != 0) {
+        m_status = winsock::SOCKET_ERROR;
+        winsock::WSASetLastError(error);
+        return 0;
     }
     return static_cast<int>(total);
 }
 
+int CPop3Connection::SendAll(std::size_t total, Clock::time_point deadline) {
+    // What the socket layer does not take at once goes as it makes room, until the deadline.
+    for (std::size_t sent = 0; sent < total;) {
+        const int taken =
+            winsock::send(m_socket, m_sendBuf + sent, static_cast<int>(total - sent), 0);
+        if (taken > 0) {
+            sent += static_cast<std::size_t>(taken);
+            continue;
+        }
+        const int error = winsock::WSAGetLastError();
+        if (taken < 0 && error != winsock::WSAEWOULDBLOCK)
+            return error;
+        if (!AwaitSocket(m_socket, POLLOUT, deadline))
+            return winsock::WSAETIMEDOUT;
+    }
+    return 0;
+}
+
 int CPop3Connection::WaitFor(const char* pattern, int seconds) {
-    using Clock = std::chrono::steady_clock;
-    const char* marker = pattern ? pattern : "";
-    const std::size_t markerLength = std::strlen(marker);
+    const std::string_view marker = pattern ? pattern : "";
 
     SetNonBlocking();
     bool found = false;
     unsigned linesSinceClock = 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(seconds, 0) * 1000LL);
-    bool lineHeld = HasCompleteLine();
+    const auto deadline = DeadlineIn(seconds);
+    bool lineHeld = m_recvBuf.HasLine();
     for (;;) {
-        if (!lineHeld && !m_peerClosed && m_socket != winsock::INVALID_SOCKET) {
-            // Sleep until data arrives or the deadline passes.
-            const auto remaining =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            winsock::WaitForSocket(m_socket, POLLIN,
-                                   static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
-        }
+        // Sleep until data arrives or the deadline passes.
+        if (!lineHeld && !m_peerClosed && m_socket != winsock::INVALID_SOCKET)
+            winsock::WaitForSocket(m_socket, POLLIN, MillisecondsUntil(deadline));
         // The lines that cannot hold the marker go all at once, unless the wait is to take
         // exactly one line.
-        if (seconds > 0 && markerLength > 0)
-            DropLinesBefore(marker[0]);
+        if (seconds > 0 && !marker.empty())
+            m_recvBuf.DropLinesBefore(marker.front());
         // Each line is judged where it lies, cut as a line buffer of kTextSize bytes would cut it.
-        const char* line = nullptr;
-        const std::size_t length = TakeLine(line, kTextSize);
-        if (length > 0 &&
-            Contains(std::string_view(line, length), std::string_view(marker, markerLength))) {
+        std::string_view line;
+        if (TakeLine(line) && !line.empty() && Contains(line.substr(0, kTextSize - 1), marker)) {
             found = true;
             break;
         }
         // No more data can come, and none that is held makes a line.
-        lineHeld = HasCompleteLine();
+        lineHeld = m_recvBuf.HasLine();
         if (m_peerClosed && !lineHeld)
             break;
         // Reading the clock costs more than judging a short line: while lines are held it is
@@ -288,95 +287,27 @@ int CPop3Connection::WaitFor(const char* pattern, int seconds) {
 int CPop3Connection::ReadLine(char* line, std::size_t size) {
     if (!line || size == 0)
         return 0;
-    const char* bytes = nullptr;
-    const std::size_t length = TakeLine(bytes, size);
+    std::string_view taken;
+    const std::size_t length = TakeLine(taken) ? std::min(taken.size(), size - 1) : 0;
     if (length > 0)
-        std::memcpy(line, bytes, length);
+        std::memcpy(line, taken.data(), length);
     line[length] = '\0';
     return static_cast<int>(length);
 }
 
-std::size_t CPop3Connection::TakeLine(const char*& line, std::size_t size) {
-    // Takes the bytes up to the CR at `cr`, the CR and the byte behind it (its LF, whatever it
-    // is) out of the area; a byte behind it that has not arrived yet goes when it comes.
-    const auto takeThroughCr = [this](std::size_t cr) {
-        if (cr + 1 == m_recvLen)
-            m_dropNextByte = true;
-        TakeFront(cr + 2);
-    };
-    // The rest of a line that was cut goes, up to and including its end.
-    const auto dropCutRest = [&] {
-        if (!m_skipToCr)
-            return;
-        if (const char* cr = FindCr(Held(), m_recvLen)) {
-            m_skipToCr = false;
-            takeThroughCr(static_cast<std::size_t>(cr - Held()));
-        } else {
-            TakeFront(m_recvLen);
-        }
-    };
-
-    dropCutRest();
-    const char* cr = FindCr(Held(), m_recvLen);
-    if (!cr && m_recvLen < kAreaSize) {
-        Receive();
-        dropCutRest();
-        cr = FindCr(Held(), m_recvLen);
-        if (!cr && m_recvLen < kAreaSize)
-            return 0; // the line's end has not come yet; its bytes wait for the next receive
-    }
-
-    // A line, or a full area without a CR, which is taken as a line too long to hold.
-    const std::size_t lineLength = cr ? static_cast<std::size_t>(cr - Held()) : m_recvLen;
-    line = Held();
-    if (cr) {
-        takeThroughCr(lineLength);
-    } else {
-        TakeFront(m_recvLen);
-        m_skipToCr = true;
-    }
-    return std::min(lineLength, size - 1);
-}
-
-void CPop3Connection::DropLinesBefore(char first) {
-    const char* const held = Held();
-    const char* const mark = static_cast<const char*>(std::memchr(held, first, m_recvLen));
-    // No line that ends before `end` holds the marker: none of its bytes can begin it.
-    const char* const end = mark ? mark : held + m_recvLen;
-    const char* const firstCr = FindCr(held, static_cast<std::size_t>(end - held));
-    if (!firstCr)
-        return;
-    const char* lastCr = end - 1;
-    while (*lastCr != '\r')
-        --lastCr;
-    // The held bytes begin a line (or the rest of a cut one), so the first CR ends it. In a row
-    // of CRs the first ends a line, the next is the byte dropped behind it, and so on; a row
-    // begins at the first CR or behind a byte that is no CR.
-    const char* row = lastCr;
-    while (row > firstCr && row[-1] == '\r')
-        --row;
-    const bool endsLine = (lastCr - row) % 2 == 0;
-    // Through the last CR and the byte behind it, which may not have come yet; or through the
-    // last CR, itself the byte behind the CR that ends the line before.
-    const std::size_t taken = static_cast<std::size_t>(lastCr - held) + (endsLine ? 2 : 1);
-    if (taken > m_recvLen)
-        m_dropNextByte = true;
-    TakeFront(taken);
-    m_skipToCr = false;
+bool CPop3Connection::TakeLine(std::string_view& line) {
+    if (m_recvBuf.Take(line))
+        return true;
+    // A line whose end has not come yet waits for the next receive; so does no line at all.
+    Receive();
+    return m_recvBuf.Take(line);
 }
 
 int CPop3Connection::Receive() {
-    const std::size_t room = kAreaSize - m_recvLen;
-    if (room == 0)
+    const std::span<char> room = m_recvBuf.Room();
+    if (room.empty())
         return 0; // the held bytes have to be taken first
-    if (m_recvStart > 0) {
-        // The bytes of a line that has not ended yet move to the front, so that the receive
-        // gets the whole room.
-        std::memmove(m_recvBuf, Held(), m_recvLen + 1);
-        m_recvStart = 0;
-    }
-    char* const end = m_recvBuf + m_recvLen;
-    const int received = winsock::recv(m_socket, end, static_cast<int>(room), 0);
+    const int received = winsock::recv(m_socket, room.data(), static_cast<int>(room.size()), 0);
     if (received < 0) {
         m_status = received;
         // Anything but "no data yet" means that the connection is gone for good.
@@ -385,16 +316,10 @@ int CPop3Connection::Receive() {
         return 0;
     }
     m_status = 0;
-    std::size_t kept = static_cast<std::size_t>(received);
-    if (received == 0) {
+    if (received == 0)
         m_peerClosed = true;
-    } else if (m_dropNextByte) {
-        std::memmove(end, end + 1, kept - 1);
-        --kept;
-        m_dropNextByte = false;
-    }
-    m_recvLen += kept;
-    m_recvBuf[m_recvLen] = '\0';
+    else
+        m_recvBuf.Received(static_cast<std::size_t>(received));
     return received;
 }
 
@@ -419,18 +344,6 @@ void CPop3Connection::Close() {
     }
     // The send area held the password command: it does not outlive the connection.
     WipeBytes(m_sendBuf, sizeof m_sendBuf);
-}
-
-// A line can be taken without receiving: a CR is held, or the area is full.
-bool CPop3Connection::HasCompleteLine() const {
-    return m_recvLen == kAreaSize || FindCr(Held(), m_recvLen) != nullptr;
-}
-
-void CPop3Connection::TakeFront(std::size_t count) {
-    count = std::min(count, m_recvLen);
-    // The bytes taken stay where they are until the next receive, for TakeLine's caller.
-    m_recvStart += count;
-    m_recvLen -= count;
 }
 
 // Joins the parts into the error text, cut to what the text holds.

@@ -7,8 +7,6 @@
 
 namespace {
 
-int g_replyWaitSeconds = kReplyWaitSeconds;
-
 // A command line: `prefix` followed by `argument`, zeroed when it goes (it may hold the password).
 class Command {
 public:
@@ -30,10 +28,6 @@ bool HoldsLineEnd(std::string_view text) {
 }
 
 } // namespace
-
-void login_exchange_testing::SetReplyWaitSeconds(int seconds) {
-    g_replyWaitSeconds = seconds > 0 ? seconds : kReplyWaitSeconds;
-}
 
 bool CLoginExchange::Succeeded(Step step) const {
     if (step >= m_stepsRun)
@@ -64,16 +58,15 @@ void CLoginExchange::Run(const std::optional<ServerAddress>& server, std::string
         return;
     }
     const auto reply = [this] {
-        return Record(m_connection.WaitFor(kReplyMarker, g_replyWaitSeconds));
+        return Record(m_connection.WaitFor(kReplyMarker, m_replyWaitSeconds));
     };
     const auto send = [this](const char* prefix, std::string_view argument) {
         const Command command(prefix, argument);
-        return Record(m_connection.SendLine(command.c_str()));
+        return Record(m_connection.SendLine(command.c_str(), m_replyWaitSeconds));
     };
-    // Making the connection and sending a command may take as long as a reply.
-    m_connection.SetTimeLimit(g_replyWaitSeconds);
     const int connected =
-        server ? m_connection.Connect(server->host.c_str(), server->port) : kNoServer;
+        server ? m_connection.Connect(server->host.c_str(), server->port, m_replyWaitSeconds)
+               : kNoServer;
     Record(connected) && reply() && send("USER ", email) && reply() && send("PASS ", password) &&
         reply() && send("QUIT", {}) && reply();
 }

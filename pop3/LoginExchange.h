@@ -13,10 +13,8 @@
 #include <optional>
 #include <string_view>
 
-// The marker of a positive reply, and how long each reply may take; making the connection and
-// sending each command have the same limit.
+// The marker of a positive reply.
 constexpr const char* kReplyMarker = "+OK";
-constexpr int kReplyWaitSeconds = 20;
 
 // How a log-in ended: the four outcomes its one message box can report.
 enum class LoginOutcome {
@@ -44,7 +42,10 @@ public:
     // The result of kConnect when there was no server address to connect to.
     static constexpr int kNoServer = -1;
 
-    CLoginExchange() = default;
+    // Each reply may take `replyWaitSeconds`; making the connection and sending each command have
+    // the same limit.
+    explicit CLoginExchange(int replyWaitSeconds = kReplyWaitSeconds)
+        : m_replyWaitSeconds(replyWaitSeconds) {}
     CLoginExchange(const CLoginExchange&) = delete;
     CLoginExchange& operator=(const CLoginExchange&) = delete;
 
@@ -71,13 +72,9 @@ private:
     // Records the result of the next step; true when it succeeded.
     bool Record(int result);
 
+    const int m_replyWaitSeconds;
     CPop3Connection m_connection;
     int m_results[kStepCount] = {};
     int m_stepsRun = 0;
     bool m_refused = false;
 };
-
-namespace login_exchange_testing {
-// Replaces the 20-second limit for the tests' scripted servers; 0 or less restores it.
-void SetReplyWaitSeconds(int seconds);
-} // namespace login_exchange_testing

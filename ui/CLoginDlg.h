@@ -6,6 +6,7 @@
 
 #include "framework/CDialog.h"
 #include "framework/CString.h"
+#include "pop3/ReplyWait.h"
 
 #include <functional>
 
@@ -55,6 +56,8 @@ public:
     // If set, runs once the window stands, just before the controls are filled from the three
     // members above: where these are read while the window is built, they are handed over here.
     std::function<void()> m_beforeFill;
+    // How long OK's log-in waits for each reply of the server (and to connect and to send).
+    int m_replyWaitSeconds = kReplyWaitSeconds;
 
 private:
     HICON m_hIcon;

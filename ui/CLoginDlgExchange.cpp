@@ -26,7 +26,7 @@ void CLoginDlg::OnOK() {
     m_loggedIn = 1;
 
     // The exchange, and with it the connection, lasts until the outcome has been shown.
-    CLoginExchange exchange;
+    CLoginExchange exchange(m_replyWaitSeconds);
     const auto server = LoginServer();
     RunBlockingStep(*this, [&] {
         exchange.Run(server, m_email.Bytes(), m_password.Bytes());

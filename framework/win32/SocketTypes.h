@@ -36,7 +36,5 @@ constexpr int SOL_SOCKET = 0xFFFF;
 constexpr int SO_ERROR = 0x1007;
 constexpr short POLLIN = 0x0100 | 0x0200; // POLLRDNORM | POLLRDBAND
 constexpr short POLLOUT = 0x0010;         // POLLWRNORM
-// Winsock has no per-call "do not wait": its sockets are made non-blocking with ioctlsocket.
-constexpr int MSG_DONTWAIT = 0;
 using sa_family_t = unsigned short;
 extern "C" __declspec(dllimport) u_short __stdcall htons(u_short hostshort);

@@ -14,15 +14,14 @@ class DovecotLogIn : public Exchange {
 protected:
     void SetUp() override {
         Exchange::SetUp();
-        // The program's own reply wait, not the scripted peers' short one: Dovecot's log-in and
-        // QUIT write to disk, which on a busy machine can take more than a second.
-        login_exchange_testing::SetReplyWaitSeconds(0);
         DovecotServer& server = DovecotServer::Shared();
         ASSERT_TRUE(server.IsRunning()) << server.Error();
         UseServer(server.Host() + ":" + std::to_string(server.Port()));
     }
 
-    // Types address and password into the fields, as a user does, and clicks OK.
+    // Types address and password into the fields, as a user does, and clicks OK. The dialog keeps
+    // the program's own reply wait, not the scripted peers' short one: Dovecot's log-in and QUIT
+    // write to disk, which on a busy machine can take more than a second.
     INT_PTR Type(CLoginDlg& dialog, const char* emailUtf8, const char* passwordUtf8) {
         return RunDialog(recorder, dialog, [=](wxDialog& window) {
             SetText(window, IDC_EMAIL, U8(emailUtf8));

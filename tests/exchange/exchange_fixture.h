@@ -15,14 +15,11 @@
 
 class Exchange : public testing::Test {
 protected:
-    void SetUp() override {
-        SetStringTable(MessageTextTable());
-        login_exchange_testing::SetReplyWaitSeconds(1);
-    }
-    void TearDown() override {
-        login_exchange_testing::SetReplyWaitSeconds(0);
-        unsetenv("BREVIKON_SERVER");
-    }
+    // The scripted servers' limit of each step, in place of the program's 20 seconds.
+    static constexpr int kReplyWait = 1;
+
+    void SetUp() override { SetStringTable(MessageTextTable()); }
+    void TearDown() override { unsetenv("BREVIKON_SERVER"); }
 
     static void UseServer(const std::string& server) {
         setenv("BREVIKON_SERVER", server.c_str(), 1);
@@ -31,8 +28,10 @@ protected:
         UseServer("127.0.0.1:" + std::to_string(peer.Port()));
     }
 
-    // Logs in with that address and password through the dialog's OK; returns DoModal's result.
+    // Logs in with that address and password through the dialog's OK, with the scripted servers'
+    // limit; returns DoModal's result.
     INT_PTR LogIn(CLoginDlg& dialog, const char* email, const char* password) {
+        dialog.m_replyWaitSeconds = kReplyWait;
         dialog.m_email = email;
         dialog.m_password = password;
         dialog.m_savePassword = 1;

@@ -17,14 +17,12 @@ using namespace exchange_scenarios;
 namespace {
 
 // The tests' limit of each step, and what a loaded machine may add to it.
-constexpr auto kLimit = std::chrono::seconds(1);
+constexpr int kLimitSeconds = 1;
+constexpr auto kLimit = std::chrono::seconds(kLimitSeconds);
 constexpr auto kMargin = Millis(1500);
 
 class ExchangeObject : public testing::Test {
 protected:
-    void SetUp() override { login_exchange_testing::SetReplyWaitSeconds(1); }
-    void TearDown() override { login_exchange_testing::SetReplyWaitSeconds(0); }
-
     static ServerAddress Peer(const ScriptedPop3Peer& peer) { return {"127.0.0.1", peer.Port()}; }
 };
 
@@ -33,7 +31,7 @@ TEST_F(ExchangeObject, StopsAtTheFirstFailedStepAndHoldsTheConnectionUntilItGoes
     for (Scenario& s : Scenarios()) {
         SCOPED_TRACE(s.name);
         ScriptedPop3Peer peer(std::move(s.script), ListenerFor(s));
-        auto exchange = std::make_unique<CLoginExchange>();
+        auto exchange = std::make_unique<CLoginExchange>(kLimitSeconds);
         exchange->Run(ServerAddress{s.server, PortFor(s, peer, closed)}, s.email, s.password);
 
         EXPECT_EQ(exchange->Outcome(), s.outcome);
@@ -72,7 +70,7 @@ TEST_F(ExchangeObject, ANulInAddressOrPasswordIsRefusedBeforeAnyConnection) {
     } cases[] = {{withNul, "pw"}, {"a@b.example", withNul}};
     for (const auto& [email, password] : cases) {
         ScriptedPop3Peer peer({Send("+OK\r\n"), Pause(Millis(3000))});
-        CLoginExchange exchange;
+        CLoginExchange exchange(kLimitSeconds);
         exchange.Run(Peer(peer), email, password);
         EXPECT_TRUE(exchange.Refused());
         EXPECT_EQ(exchange.Outcome(), LoginOutcome::kBadLogin);
@@ -99,7 +97,7 @@ TEST_F(ExchangeObject, ConnectFailuresStopAtTheFirstStepWithConnectsResult) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CLoginExchange exchange;
+        CLoginExchange exchange(kLimitSeconds);
         const auto start = Clock::now();
         exchange.Run(c.server, "a@b.example", "pw");
         EXPECT_LT(Clock::now() - start, kLimit + kMargin) << "no longer than the 1-second limit";
@@ -112,7 +110,7 @@ TEST_F(ExchangeObject, ConnectFailuresStopAtTheFirstStepWithConnectsResult) {
 
 TEST_F(ExchangeObject, AnAddressThatDoesNotGoOutWithinTheLimitEndsTheExchange) {
     StalledServer server;
-    CLoginExchange exchange;
+    CLoginExchange exchange(kLimitSeconds);
     const auto start = Clock::now();
     exchange.Run(Peer(server.peer), StalledServer::kAddress, "geheim");
     EXPECT_LT(Clock::now() - start, kLimit + kMargin);
@@ -143,7 +141,7 @@ TEST_F(ExchangeObject, ReachesAServerByAnAddressWithoutANameAndByANameWithADigit
         ScriptedPop3Peer peer({Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), ExpectLine(),
                                Send("+OK\r\n"), ExpectLine(), Send("+OK\r\n"), AwaitClientClose()},
                               {.address = kUnnamedLoopback});
-        auto exchange = std::make_unique<CLoginExchange>();
+        auto exchange = std::make_unique<CLoginExchange>(kLimitSeconds);
         exchange->Run(ServerAddress{host, peer.Port()}, "kunde@veldra.example", "geheim");
         EXPECT_TRUE(exchange->LoggedIn());
         exchange.reset();

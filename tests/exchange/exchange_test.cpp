@@ -64,7 +64,7 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
         ScriptedPop3Peer barePeer(s.script, ListenerFor(s));
         LoginOutcome bareOutcome{};
         std::thread bare([&] {
-            CLoginExchange exchange;
+            CLoginExchange exchange(kReplyWait);
             exchange.Run(ServerAddress{s.server, PortFor(s, barePeer, closed)}, s.email,
                          s.password);
             bareOutcome = exchange.Outcome();
@@ -109,7 +109,8 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
             ASSERT_TRUE(app.WriteSettings(1, s.email.c_str(), s.password.c_str()));
             const bool closes = !s.peerHangsUp && !s.refused; // the client closes its side
             const OutputRecord out(peer, closes), err(peer, closes);
-            EXPECT_EQ(RunBatchLogIn(app, out.Stream(), err.Stream()), reported.batchStatus);
+            EXPECT_EQ(RunBatchLogIn(app, out.Stream(), err.Stream(), kReplyWait),
+                      reported.batchStatus);
             EXPECT_EQ(out.Text(), reported.onStandardOutput ? reported.batchLine : "");
             EXPECT_EQ(err.Text(), reported.onStandardOutput ? "" : reported.batchLine);
             if (closes) {
@@ -205,6 +206,7 @@ TEST_F(Exchange, ALineBreakTypedIntoAFieldIsRefusedBeforeAnythingIsSent) {
         UseServer(ServerFor(s, peer.Port()));
         recorder.boxes.clear();
         CLoginDlg dialog;
+        dialog.m_replyWaitSeconds = kReplyWait;
         const INT_PTR result = RunDialog(recorder, dialog, [&](wxDialog& window) {
             SetText(window, IDC_EMAIL, s.email.c_str());
             SetText(window, IDC_PASSWORD, s.password.c_str());
@@ -227,6 +229,7 @@ TEST_F(Exchange, TheWindowStaysAliveButTakesNoInputWhileTheServerIsAwaited) {
     ScriptedPop3Peer peer({Pause(Millis(3000))}); // no greeting: the whole 1-second wait
     UsePeer(peer);
     CLoginDlg dialog;
+    dialog.m_replyWaitSeconds = kReplyWait;
     int ticks = 0, ticksTakingInput = 0, greyTooEarly = 0, notGreyLater = 0;
     steady_clock::time_point clicked;
     wxTimer timer;

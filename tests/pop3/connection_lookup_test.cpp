@@ -150,9 +150,8 @@ TEST_F(ConnectionLookup, ADottedAddressIsUsedAsItStandsWithoutAskingTheNameServe
     // The hosts file does not know 127.0.0.7: only the name server could name it.
     ScriptedPop3Peer peer({Send("+OK ready\r\n")}, {.address = "127.0.0.7"});
     CPop3Connection connection;
-    connection.SetTimeLimit(1);
     const auto start = Clock::now();
-    ASSERT_EQ(connection.Connect("127.0.0.7", peer.Port()), CPop3Connection::kConnected);
+    ASSERT_EQ(connection.Connect("127.0.0.7", peer.Port(), 1), CPop3Connection::kConnected);
     EXPECT_LT(Clock::now() - start, 500ms);
     EXPECT_EQ(connection.WaitFor("+OK", 1), 1);
     // No query for the address's name (7.0.0.127.in-addr.arpa); lookups of earlier tests may
@@ -163,9 +162,8 @@ TEST_F(ConnectionLookup, ADottedAddressIsUsedAsItStandsWithoutAskingTheNameServe
 
 TEST_F(ConnectionLookup, ANameTheNameServerDoesNotAnswerInTimeIsAFailedConnection) {
     CPop3Connection connection;
-    connection.SetTimeLimit(1);
     const auto start = Clock::now();
-    EXPECT_EQ(connection.Connect("silent.test", 110), CPop3Connection::kHostUnknown);
+    EXPECT_EQ(connection.Connect("silent.test", 110, 1), CPop3Connection::kHostUnknown);
     const auto took = Clock::now() - start;
     EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
     EXPECT_GE(took, 1s - 50ms);
@@ -226,9 +224,8 @@ TEST_F(ConnectionLookup, EachAddressOfANameGetsItsShareOfWhatIsLeftOfTheLimit) {
         SCOPED_TRACE(c.host);
         const std::size_t descriptorsBefore = OpenDescriptors();
         CPop3Connection connection;
-        connection.SetTimeLimit(kLimitSeconds);
         const auto start = Clock::now();
-        EXPECT_EQ(connection.Connect(c.host, dead.Port()), c.result);
+        EXPECT_EQ(connection.Connect(c.host, dead.Port(), kLimitSeconds), c.result);
         const auto took = Clock::now() - start;
         EXPECT_EQ(winsock::WSAGetLastError(), c.error);
         EXPECT_GE(took, c.took - 50ms);

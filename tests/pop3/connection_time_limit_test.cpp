@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <sys/socket.h>
 
@@ -23,9 +24,8 @@ TEST(ConnectionTimeLimit, AConnectionAttemptThatIsNeverAnsweredEndsAtTheLimit) {
     const std::size_t descriptorsBefore = OpenDescriptors();
     {
         CPop3Connection connection;
-        connection.SetTimeLimit(kLimitSeconds);
         const auto start = Clock::now();
-        EXPECT_EQ(connection.Connect("127.0.0.1", unanswered.Port()),
+        EXPECT_EQ(connection.Connect("127.0.0.1", unanswered.Port(), kLimitSeconds),
                   CPop3Connection::kNotAccepted);
         const auto took = Clock::now() - start;
         EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
@@ -42,12 +42,12 @@ TEST(ConnectionTimeLimit, AConnectionAttemptThatIsNeverAnsweredEndsAtTheLimit) {
 TEST(ConnectionTimeLimit, AConnectionThatStandsIsBlockingAndCarriesLines) {
     ScriptedPop3Peer peer({Send("+OK ready\r\n"), ExpectLine("USER a@b.example")});
     CPop3Connection connection;
-    connection.SetTimeLimit(kLimitSeconds);
-    ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port()), CPop3Connection::kConnected);
+    ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), kLimitSeconds),
+              CPop3Connection::kConnected);
     EXPECT_EQ(winsock::WSAGetLastError(), 0);
     EXPECT_TRUE(IsBlocking(connection));
     EXPECT_EQ(connection.WaitFor("+OK", 1), 1);
-    EXPECT_EQ(connection.SendLine("USER a@b.example"), 18);
+    EXPECT_EQ(connection.SendLine("USER a@b.example", kLimitSeconds), 18);
     EXPECT_TRUE(peer.WaitForScript(1s));
     EXPECT_TRUE(peer.Problems().empty());
 }
@@ -57,8 +57,7 @@ TEST(ConnectionTimeLimit, AConnectionThatStandsIsBlockingAndCarriesLines) {
 struct StalledLink {
     explicit StalledLink(Millis unread)
         : peer({PauseUnread(unread), ExpectLine(5s)}, {.receiveBuffer = 4096}) {
-        connection.SetTimeLimit(kLimitSeconds);
-        connectResult = connection.Connect("127.0.0.1", peer.Port());
+        connectResult = connection.Connect("127.0.0.1", peer.Port(), kLimitSeconds);
         const int sendBuffer = 16384;
         ::setsockopt(connection.Socket(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     }
@@ -73,7 +72,7 @@ TEST(ConnectionTimeLimit, ALineThatDoesNotGoOutWithinTheLimitFails) {
     StalledLink link(3s);
     ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
     const auto start = Clock::now();
-    EXPECT_EQ(link.connection.SendLine(kLongLine.c_str()), 0);
+    EXPECT_EQ(link.connection.SendLine(kLongLine.c_str(), kLimitSeconds), 0);
     const auto took = Clock::now() - start;
     EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
     EXPECT_GE(took, kLimit - 50ms);
@@ -85,10 +84,38 @@ TEST(ConnectionTimeLimit, ALineThatDoesNotGoOutWithinTheLimitFails) {
 TEST(ConnectionTimeLimit, ALineHeldUpWithinTheLimitGoesOutWhole) {
     StalledLink link(300ms);
     ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
-    EXPECT_EQ(link.connection.SendLine(kLongLine.c_str()), static_cast<int>(kLongLine.size() + 2));
-    EXPECT_EQ(link.connection.SendLine("QUIT"), 6);
+    EXPECT_EQ(link.connection.SendLine(kLongLine.c_str(), kLimitSeconds),
+              static_cast<int>(kLongLine.size() + 2));
+    EXPECT_EQ(link.connection.SendLine("QUIT", kLimitSeconds), 6);
     ASSERT_TRUE(link.peer.WaitForLines(2, 2s));
     EXPECT_EQ(link.peer.Received(), kLongLine + "\r\nQUIT\r\n");
+}
+
+// A limit of 0 or less leaves no time to wait: Connect makes no attempt, SendLine sends what the
+// socket layer takes at once.
+TEST(ConnectionTimeLimit, ALimitOfZeroOrLessWaitsForNothing) {
+    const LoopbackListener listening;
+    for (const int seconds : {0, -1, INT_MIN}) {
+        SCOPED_TRACE(seconds);
+        CPop3Connection connection;
+        const auto start = Clock::now();
+        EXPECT_EQ(connection.Connect("127.0.0.1", listening.Port(), seconds),
+                  CPop3Connection::kNotAccepted);
+        EXPECT_LT(Clock::now() - start, 100ms);
+        EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
+        EXPECT_STREQ(connection.ErrorText(), "Can't connect 127.0.0.1 time out!");
+    }
+    StalledLink link(3s);
+    ASSERT_EQ(link.connectResult, CPop3Connection::kConnected);
+    EXPECT_EQ(link.connection.SendLine("QUIT", 0), 6);
+    for (const int seconds : {0, -1, INT_MIN}) {
+        SCOPED_TRACE(seconds);
+        const auto start = Clock::now();
+        EXPECT_EQ(link.connection.SendLine(kLongLine.c_str(), seconds), 0);
+        EXPECT_LT(Clock::now() - start, 100ms);
+        EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
+        EXPECT_TRUE(IsBlocking(link.connection));
+    }
 }
 
 } // namespace

@@ -7,6 +7,5 @@ int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     CPop3Connection connection;
-    connection.SetTimeLimit(1);
-    return connection.Connect(argv[1], 110) == CPop3Connection::kHostUnknown ? 0 : 1;
+    return connection.Connect(argv[1], 110, 1) == CPop3Connection::kHostUnknown ? 0 : 1;
 }

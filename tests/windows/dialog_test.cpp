@@ -79,12 +79,12 @@ TEST_F(LoginDialog, SystemMenuOpensTheAboutBox) {
 // the dialog, with one button and the outcome's texts, and the row's wire bytes.
 TEST_F(LoginDialog, EveryScenarioEndsInItsSystemBox) {
     using namespace exchange_scenarios;
-    login_exchange_testing::SetReplyWaitSeconds(1);
     ForEachScenario([&](const Scenario& s, const Reported& reported, const std::string& server) {
         _putenv_s("BREVIKON_SERVER", server.c_str());
         CLoginDlg dialog;
         dialog.m_email = s.email.c_str();
         dialog.m_password = s.password.c_str();
+        dialog.m_replyWaitSeconds = 1;
         std::future<SystemBox> box;
         RunDialog(recorder, dialog, [&](wxDialog& window) {
             box = std::async(std::launch::async, [] { return AnswerSystemBox(10000); });
@@ -98,7 +98,6 @@ TEST_F(LoginDialog, EveryScenarioEndsInItsSystemBox) {
         EXPECT_EQ(shown.owner, kDialogTitle);
         EXPECT_EQ(dialog.IsLoggedIn(), reported.loggedIn);
     });
-    login_exchange_testing::SetReplyWaitSeconds(0);
     _putenv_s("BREVIKON_SERVER", "");
 }
 

@@ -3,6 +3,7 @@
 // exchange object's own test as well), the settings file's
 // location, bytes and replacement, the system's data protection of the stored password, and
 // (crash_report_test.cpp) what the process allows of crash reports.
+#include "SilentReader.h"
 #include "app/BatchLogIn.h"
 #include "app/LocaleText.h"
 #include "app/LoginSettings.h"
@@ -149,6 +150,23 @@ TEST(Winsock, WaitEndsAtItsLimitWithoutData) {
     EXPECT_LT(waited, 1800ms);
 }
 
+// A long line to a peer that reads nothing: Winsock's send on a blocking socket would wait for
+// room until the peer hangs up; SendLine gives up at its limit.
+TEST(Winsock, ALineThePeerDoesNotReadEndsAtTheLimit) {
+    const SilentReader peer(4s);
+    CPop3Connection connection;
+    ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 1), CPop3Connection::kConnected);
+    SilentReader::ShrinkSendBuffer(connection.Socket());
+    const std::string line(CPop3Connection::kAreaSize - 3, 'a');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.SendLine(line.c_str(), 1), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2500ms);
+    EXPECT_EQ(connection.Status(), winsock::SOCKET_ERROR);
+}
+
 // A real Dovecot on loopback, which the test run starts (with-dovecot.sh) and names in
 // BREVIKON_TEST_DOVECOT ("port address password").
 TEST(Exchange, LogsInToDovecot) {
@@ -163,11 +181,9 @@ TEST(Exchange, LogsInToDovecot) {
     right.Run(ServerAddress{"127.0.0.1", port}, address, password);
     EXPECT_EQ(right.Outcome(), LoginOutcome::kLoggedIn);
     // Dovecot's refusal carries no "+OK": the wait for it ends at the limit, shortened here.
-    login_exchange_testing::SetReplyWaitSeconds(3);
-    CLoginExchange wrong;
+    CLoginExchange wrong(3);
     wrong.Run(ServerAddress{"127.0.0.1", port}, address, password + "x");
     EXPECT_EQ(wrong.Outcome(), LoginOutcome::kBadLogin);
-    login_exchange_testing::SetReplyWaitSeconds(0);
 }
 
 // `--batch` for every row of the exchange's table: its status, and its line on the outcome's
@@ -177,7 +193,6 @@ TEST(Batch, EveryScenarioGivesItsStatusAndLine) {
     ScratchDir dir;
     VariableScope profile("USERPROFILE"), server("BREVIKON_SERVER");
     SetVariable("USERPROFILE", dir.Path().string().c_str());
-    login_exchange_testing::SetReplyWaitSeconds(1);
     ForEachScenario([&](const Scenario& s, const Reported& reported, const std::string& server) {
         SetVariable("BREVIKON_SERVER", server.c_str());
         LoginSettings settings;
@@ -186,12 +201,11 @@ TEST(Batch, EveryScenarioGivesItsStatusAndLine) {
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose),
             err(std::tmpfile(), std::fclose);
         ASSERT_TRUE(out && err);
-        EXPECT_EQ(RunBatchLogIn(settings, out.get(), err.get()), reported.batchStatus);
+        EXPECT_EQ(RunBatchLogIn(settings, out.get(), err.get(), 1), reported.batchStatus);
         const std::string line = ForLocale(Cp1252(reported.batchLine));
         EXPECT_EQ(Written(out.get()), reported.onStandardOutput ? line : "");
         EXPECT_EQ(Written(err.get()), reported.onStandardOutput ? "" : line);
     });
-    login_exchange_testing::SetReplyWaitSeconds(0);
 }
 
 TEST(SettingsDir, UserProfileThenWindirWithBackslash) {
