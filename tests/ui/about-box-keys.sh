@@ -31,19 +31,24 @@ export BREVIKON_SERVER=127.0.0.1:1 XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME
 # On a busy machine a start alone can take many seconds; each wait ends once its step is done.
 limit=20
 
-# For a step that did not come about: whether the program still runs or how it ended, and what it
-# wrote to standard error.
+# For a step that did not come about: whether the program still runs (and which windows it has
+# made, on the screen or not yet) or how it ended, and what it wrote to standard error.
 report_program() {
-    local state=ended rc=0
+    local rc=0 id windows=() signal=
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        state="still runs"
+        mapfile -t windows < <(xdotool search --pid "$pid" 2>/dev/null)
+        echo "  the program still runs; its windows: ${#windows[@]}" >&2
+        for id in "${windows[@]}"; do
+            echo "    \"$(xdotool getwindowname "$id" 2>/dev/null)\":" \
+                "$(xwininfo -id "$id" 2>/dev/null | sed -n 's/^ *Map State: //p')" >&2
+        done
     elif [ -n "$pid" ]; then
         wait "$pid" || rc=$?
         pid=
-        state="ended with status $rc"
-        if [ "$rc" -gt 128 ]; then state+=" (SIG$(kill -l $((rc - 128))))"; fi
+        if [ "$rc" -gt 128 ]; then signal=" (SIG$(kill -l $((rc - 128))))"; fi
+        echo "  the program ended with status $rc$signal" >&2
     fi
-    echo "  the program $state; its standard error:" >&2
+    echo "  its standard error:" >&2
     if [ -s "$scratch/err" ]; then
         sed 's/^/    /' "$scratch/err" >&2
     else
