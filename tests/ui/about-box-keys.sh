@@ -3,7 +3,9 @@
 # sends them through XTest) as a user drives it: Shift+F10 opens the dialog's context menu, its
 # entry "Info über Brevikon" the About box; once that is closed (with Esc, with Enter or with a
 # click on its OK), the keys work on the dialog again: Esc ends it, and Space presses the button
-# that had the focus before. Runs inside desktop-session.sh with BREVIKON_TEST_WM=1.
+# that had the focus before. Each key waits for what it acts on (the window that has the focus, the
+# menu); a step that does not come about is reported with the program's standard error and whether
+# it still runs or how it ended. Runs inside desktop-session.sh with BREVIKON_TEST_WM=1.
 # Usage: about-box-keys.sh <brevikon>
 set -euo pipefail
 program=$1
@@ -25,35 +27,90 @@ trap cleanup EXIT
 # No log-in can happen: nothing listens on port 1. The settings go to the scratch directory.
 export BREVIKON_SERVER=127.0.0.1:1 XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
 
-# The id of the first window of the program titled $1, once it is mapped; empty after 10 s.
-window_titled() {
-    local window=
-    for _ in $(seq 200); do
-        window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null |
-            head -n1) || true
-        if [ -n "$window" ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
-        sleep 0.05
-    done
-    echo "$window"
+# How long the program gets for each step: to show a window, to take one off the screen, to end.
+# On a busy machine a start alone can take many seconds; each wait ends once its step is done.
+limit=20
+
+# For a step that did not come about: whether the program still runs (and which windows it has
+# made, on the screen or not yet) or how it ended, and what it wrote to standard error.
+report_program() {
+    local rc=0 id windows=() signal=
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        mapfile -t windows < <(xdotool search --pid "$pid" 2>/dev/null)
+        echo "  the program still runs; its windows: ${#windows[@]}" >&2
+        for id in "${windows[@]}"; do
+            echo "    \"$(xdotool getwindowname "$id" 2>/dev/null)\":" \
+                "$(xwininfo -id "$id" 2>/dev/null | sed -n 's/^ *Map State: //p')" >&2
+        done
+    elif [ -n "$pid" ]; then
+        wait "$pid" || rc=$?
+        pid=
+        if [ "$rc" -gt 128 ]; then signal=" (SIG$(kill -l $((rc - 128))))"; fi
+        echo "  the program ended with status $rc$signal" >&2
+    fi
+    echo "  its standard error:" >&2
+    if [ -s "$scratch/err" ]; then
+        sed 's/^/    /' "$scratch/err" >&2
+    else
+        echo "    (nothing)" >&2
+    fi
+}
+step_failed() {
+    fail "$@"
+    report_program
 }
 
-# Waits up to 3 s for the window $1 to be gone from the screen.
-await_gone() {
-    for _ in $(seq 60); do
-        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-        xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
+# Runs "$@" until it succeeds, for up to $limit seconds; false if it never did. Once the program
+# has ended, one last run decides.
+await() {
+    local until=$((SECONDS + limit))
+    until "$@"; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            "$@"
+            return
+        fi
+        [ "$SECONDS" -lt "$until" ] || return 1
         sleep 0.05
+    done
+}
+
+# Whether a window of the program titled $1 is mapped; its id goes to $window.
+# shellcheck disable=SC2317 # run through await
+shown() {
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null |
+        head -n1) || true
+    [ -n "$window" ]
+}
+
+# Whether a context menu of the program is on the screen.
+# shellcheck disable=SC2317 # run through await
+menu_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        [[ $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null) != *_POPUP_MENU* ]] || return 0
     done
     return 1
 }
 
-# Whether the program ends within 3 s.
-ends() {
-    for _ in $(seq 60); do
-        kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; pid=; return 0; }
-        sleep 0.05
-    done
-    return 1
+# Whether the window $1 has the keyboard focus.
+# shellcheck disable=SC2317 # run through await
+active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
+
+# Whether the window $1 is gone from the screen.
+# shellcheck disable=SC2317 # run through await
+gone() {
+    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    [[ $(xwininfo -id "$1" 2>/dev/null) != *IsViewable* ]]
+}
+
+# Whether the program has ended; then it is waited for.
+# shellcheck disable=SC2317 # run through await
+ended() {
+    kill -0 "$pid" 2>/dev/null && return 1
+    wait "$pid" || true
+    pid=
 }
 
 # Starts the program, opens the About box through the context menu and closes it the way $1 says.
@@ -61,18 +118,21 @@ ends() {
 about_box_closed_with() {
     "$program" >/dev/null 2>"$scratch/err" </dev/null &
     pid=$!
-    dialog=$(window_titled "VELDRA Brevikon")
-    [ -n "$dialog" ] || { fail "$1: the dialog did not open"; return 1; }
+    await shown "VELDRA Brevikon" || { step_failed "$1: the dialog did not open"; return 1; }
+    dialog=$window
     # As a user would, once the dialog has come up with the keyboard focus.
-    xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
+    xdotool windowactivate "$dialog" >/dev/null 2>&1 || true
+    await active "$dialog" || { step_failed "$1: the dialog did not get the focus"; return 1; }
     sleep 0.3
     xdotool key shift+F10
+    await menu_shown || { step_failed "$1: Shift+F10 opened no context menu"; return 1; }
     sleep 0.3
     # The menu's last entry; Enter takes it.
     xdotool key Up Return
-    local about
-    about=$(window_titled "Info über VELDRA Brevikon")
-    [ -n "$about" ] || { fail "$1: the About box did not open"; return 1; }
+    await shown "Info über VELDRA Brevikon" ||
+        { step_failed "$1: the About box did not open"; return 1; }
+    local about=$window
+    await active "$about" || { step_failed "$1: the About box did not get the focus"; return 1; }
     sleep 0.3
     case $1 in
     Esc) xdotool key Escape ;;
@@ -84,14 +144,16 @@ about_box_closed_with() {
         xdotool mousemove --window "$about" $((WIDTH * 89 / 100)) $((HEIGHT * 25 / 100)) click 1
         ;;
     esac
-    await_gone "$about" || { fail "$1: the About box stayed open"; return 1; }
+    await gone "$about" || { step_failed "$1: the About box stayed open"; return 1; }
+    await active "$dialog" ||
+        { step_failed "$1: the dialog did not get the focus back"; return 1; }
     sleep 0.2
 }
 
 for way in Esc Enter OK; do
     if about_box_closed_with "$way"; then
         xdotool key Escape
-        ends || fail "About box closed with $way: Esc did not end the dialog"
+        await ended || step_failed "About box closed with $way: Esc did not end the dialog"
     fi
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
     pid=
@@ -101,8 +163,8 @@ done
 # reports that no connection could be made.
 if about_box_closed_with Esc; then
     xdotool key space
-    [ -n "$(window_titled "Konnte keine Verbindung zum POP3-Server aufbauen!")" ] ||
-        fail "Space after the About box did not press OK"
+    await shown "Konnte keine Verbindung zum POP3-Server aufbauen!" ||
+        step_failed "Space after the About box did not press OK"
 fi
 
 exit "$status"
