@@ -30,6 +30,10 @@ SettingsRead LoginSettings::ReadStoredSettings(int& saveFlag, char* email, char*
     else if (read.found == SettingsFound::kKeyLocked)
         WriteLine(stderr, LinePriority::kWarning,
                   "brevikon: not using the saved password in " + path + ": " + read.reason);
+    else if (read.found == SettingsFound::kKeySilent)
+        // Like being offline, a passing state, for the journal no warning: nothing is missing.
+        WriteLine(stderr, LinePriority::kNotice,
+                  "brevikon: not using the saved password in " + path + ": " + read.reason);
     return read;
 }
 
@@ -39,8 +43,9 @@ BOOL LoginSettings::WriteSettings(int saveFlag, const char* email, const char* p
                                            email, password, KeyStore::ForCurrentUser(), &why);
     // The log-in stands whatever the save does: no box, one line on standard error.
     if (!written)
-        std::fprintf(stderr, "brevikon: could not save %s%s: %s\n", m_settingsDir.Bytes().c_str(),
-                     kSettingsFileName, why.c_str());
+        WriteLine(stderr, LinePriority::kWarning,
+                  "brevikon: could not save " + m_settingsDir.Bytes() + kSettingsFileName + ": " +
+                      why);
     return written;
 }
 

@@ -16,8 +16,8 @@ public:
     // TRUE when an address was read; see ReadStoredSettings.
     BOOL ReadSettings(int& saveFlag, char* email, char* password);
     // Reads the file into the three targets (settings/SettingsFile.h) and returns what it found.
-    // What of it is left out where the user can mend that (kRefused, kKeyLocked) is said in one
-    // line on standard error.
+    // What of it is left out where the user can mend that (kRefused, kKeyLocked), or where the
+    // keyring did not answer (kKeySilent), is said in one line on standard error.
     SettingsRead ReadStoredSettings(int& saveFlag, char* email, char* password);
     BOOL WriteSettings(int saveFlag, const char* email, const char* password);
     void Scramble(char* text);

@@ -4,10 +4,10 @@
 
 #define KEYRING_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
-KEYRING_MODULE_EXPORT bool KeyringModuleFind(SecretKey* key, std::string* why) {
-    return FindKeyringKey(*key, why);
+KEYRING_MODULE_EXPORT bool KeyringModuleFind(SecretKey* key, KeyringTrouble* trouble) {
+    return FindKeyringKey(*key, trouble);
 }
 
-KEYRING_MODULE_EXPORT bool KeyringModuleFindOrCreate(SecretKey* key) {
-    return FindOrCreateKeyringKey(*key);
+KEYRING_MODULE_EXPORT bool KeyringModuleFindOrCreate(SecretKey* key, KeyringTrouble* trouble) {
+    return FindOrCreateKeyringKey(*key, trouble);
 }

@@ -5,15 +5,15 @@
 // module's file once at its start, and the module is loaded with the first call that needs it.
 #pragma once
 
-#include "Secrets.h"
+#include "KeyringKey.h"
 
 #include <string>
 
 // The module's entry points, one for each call of KeyringKey.h.
 inline constexpr char kKeyringModuleFind[] = "KeyringModuleFind";
 inline constexpr char kKeyringModuleFindOrCreate[] = "KeyringModuleFindOrCreate";
-using KeyringModuleFindCall = bool (*)(SecretKey* key, std::string* why);
-using KeyringModuleFindOrCreateCall = bool (*)(SecretKey* key);
+using KeyringModuleFindCall = bool (*)(SecretKey* key, KeyringTrouble* trouble);
+using KeyringModuleFindOrCreateCall = bool (*)(SecretKey* key, KeyringTrouble* trouble);
 
 // The module's file, for the loader. Until it is named, or where it cannot be loaded, every
 // lookup finds no key, and says why.

@@ -48,14 +48,18 @@ void UseKeyringModule(const std::string& path) {
     g_path = path;
 }
 
-bool FindKeyringKey(SecretKey& key, std::string* why) {
+bool FindKeyringKey(SecretKey& key, KeyringTrouble* trouble) {
     if (Loaded())
-        return g_find(&key, why);
-    if (why)
-        *why = g_trouble;
+        return g_find(&key, trouble);
+    if (trouble)
+        *trouble = {KeyringMiss::kFailed, g_trouble};
     return false;
 }
 
-bool FindOrCreateKeyringKey(SecretKey& key) {
-    return Loaded() && g_findOrCreate(&key);
+bool FindOrCreateKeyringKey(SecretKey& key, KeyringTrouble* trouble) {
+    if (Loaded())
+        return g_findOrCreate(&key, trouble);
+    if (trouble)
+        *trouble = {KeyringMiss::kFailed, g_trouble};
+    return false;
 }
