@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -58,8 +59,8 @@ using LookUpResult = KeyringTrouble;
 
 // How a failed call of the service is taken: where nothing serves the Secret Service (no bus at
 // the address, no owner of the service's name and none that the bus can start), as no keyring;
-// anything else as a failure, in the words of the error.
-LookUpResult Failure(const GError* error) {
+// anything else as a failure, in the words of the error. The error is freed.
+LookUpResult Failure(GError* error) {
     static const int kNoService[] = {
         G_DBUS_ERROR_SERVICE_UNKNOWN,       G_DBUS_ERROR_NAME_HAS_NO_OWNER,
         G_DBUS_ERROR_FILE_NOT_FOUND,        G_DBUS_ERROR_SPAWN_EXEC_FAILED,
@@ -67,17 +68,21 @@ LookUpResult Failure(const GError* error) {
         G_DBUS_ERROR_SPAWN_CHILD_SIGNALED,  G_DBUS_ERROR_SPAWN_FAILED,
         G_DBUS_ERROR_SPAWN_SERVICE_INVALID, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND,
     };
-    if (error && error->domain == G_DBUS_ERROR) {
+    bool noService = false;
+    if (error && error->domain == G_DBUS_ERROR)
         for (const int code : kNoService)
-            if (error->code == code)
-                return {KeyringMiss::kNoKeyring};
-    }
+            noService = noService || error->code == code;
     // A bus that cannot be reached at all: no socket, nobody listening on it.
-    if (error && error->domain == G_IO_ERROR &&
-        (error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_CONNECTION_REFUSED))
-        return {KeyringMiss::kNoKeyring};
-    return {KeyringMiss::kFailed, std::string("the keyring cannot be asked: ") +
-                                      (error ? error->message : "no reason given")};
+    if (error && error->domain == G_IO_ERROR)
+        noService =
+            error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_CONNECTION_REFUSED;
+    LookUpResult result = {KeyringMiss::kNoKeyring};
+    if (!noService)
+        result = {KeyringMiss::kFailed, std::string("the keyring cannot be asked: ") +
+                                            (error ? error->message : "no reason given")};
+    if (error)
+        g_error_free(error);
+    return result;
 }
 
 // Keeps the first error of a call, for Failure.
@@ -147,18 +152,14 @@ LookUpResult Locked(const std::string& keyring) {
 LookUpResult LookUp(SecretService* service, SecretKey& key, GCancellable* cancellable) {
     SearchAndSession found(service, cancellable);
     if (!found.answered)
-        return Failure(found.error);
+        return Failure(std::exchange(found.error, nullptr));
     bool gotKey = false;
     if (found.unlocked && *found.unlocked) {
         GError* error = nullptr;
         GHashTable* secrets = secret_service_get_secrets_for_dbus_paths_sync(
             service, const_cast<const gchar**>(found.unlocked), cancellable, &error);
-        if (!secrets) {
-            LookUpResult failed = Failure(error);
-            if (error)
-                g_error_free(error);
-            return failed;
-        }
+        if (!secrets)
+            return Failure(error);
         for (gchar** path = found.unlocked; *path && !gotKey; ++path) {
             auto* value = static_cast<SecretValue*>(g_hash_table_lookup(secrets, *path));
             gotKey = value && DecodeKey(secret_value_get_text(value), key);
@@ -178,12 +179,8 @@ LookUpResult DefaultKeyring(SecretService* service, GCancellable* cancellable) {
     GError* error = nullptr;
     SecretCollection* collection = secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
-    if (!collection) {
-        LookUpResult result = error ? Failure(error) : LookUpResult{KeyringMiss::kNoKeyring};
-        if (error)
-            g_error_free(error);
-        return result;
-    }
+    if (!collection) // no error: the service has no default keyring
+        return error ? Failure(error) : LookUpResult{KeyringMiss::kNoKeyring};
     LookUpResult result = {KeyringMiss::kNone};
     if (secret_collection_get_locked(collection)) {
         gchar* label = secret_collection_get_label(collection);
@@ -203,12 +200,11 @@ LookUpResult Store(const SecretKey& key, GCancellable* cancellable) {
                                              "Brevikon settings key", text, cancellable, &error,
                                              kKeyringPurposeAttribute, kKeyringPurpose, nullptr);
     WipeBytes(text, sizeof text);
-    LookUpResult result = {KeyringMiss::kNone};
     if (!ok)
-        result = Failure(error);
+        return Failure(error);
     if (error)
         g_error_free(error);
-    return result;
+    return {KeyringMiss::kNone};
 }
 
 // The lookup, and for `create` a new key where the service answered that it has none and its
@@ -218,12 +214,8 @@ LookUpResult FindOrCreate(bool create, SecretKey& key, GCancellable* cancellable
     // service, and no collection is loaded up front.
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
-    if (!service) {
-        LookUpResult failed = Failure(error);
-        if (error)
-            g_error_free(error);
-        return failed;
-    }
+    if (!service)
+        return Failure(error);
     LookUpResult result = LookUp(service, key, cancellable);
     if (create && result.miss == KeyringMiss::kNoKey)
         result = DefaultKeyring(service, cancellable);
