@@ -1,7 +1,8 @@
 // The application's settings members: where pop3mail.ini lives, and reading and writing it with
 // the keys of the current user. A file that is not used, and a save that fails, say so in one
-// line on standard error, and on Windows in the event log too (EventLog.h). CLoginApp has them as its own; `brevikon --batch` uses them without
-// the rest of the application, and without a window library.
+// line on standard error, and on Windows in the event log too (EventLog.h). CLoginApp has them
+// as its own; `brevikon --batch` uses them without the rest of the application, and without a
+// window library.
 #pragma once
 
 #include "framework/AfxTypes.h"
