@@ -50,7 +50,8 @@ Result LogInWith(const SettingsRead& read, const std::string& path, const char* 
     switch (read.found) {
     case SettingsFound::kRefused:
     case SettingsFound::kKeyLocked:
-        // ReadStoredSettings has said what stands in the way.
+    case SettingsFound::kKeySilent:
+        // ReadStoredSettings has said what stands in the way, at its priority.
         return {EX_CONFIG, LinePriority::kWarning, {}};
     case SettingsFound::kNoFile:
         return NothingStored("no settings file " + path);

@@ -1,5 +1,6 @@
 #include "LoginSettings.h"
 
+#include "EventLog.h"
 #include "Output.h"
 #include "settings/KeyStore.h"
 #include "settings/Scramble.h"
@@ -8,6 +9,17 @@
 
 #include <cstdio>
 #include <string>
+
+namespace {
+
+// One line about the settings: on standard error, and where the system keeps such lines for a
+// program without one (EventLog.h).
+void Tell(LinePriority priority, const std::string& line) {
+    WriteLine(stderr, priority, line);
+    ReportToEventLog(priority, line);
+}
+
+} // namespace
 
 void LoginSettings::FindSettingsDir() {
     const SettingsLocation location = LocateSettings();
@@ -25,11 +37,14 @@ SettingsRead LoginSettings::ReadStoredSettings(int& saveFlag, char* email, char*
         ReadSettingsFile(dir, saveFlag, email, password, KeyStore::ForCurrentUser());
     const std::string path = dir + kSettingsFileName;
     if (read.found == SettingsFound::kRefused)
-        WriteLine(stderr, LinePriority::kWarning,
-                  "brevikon: ignoring " + path + ": " + read.reason);
+        Tell(LinePriority::kWarning, "brevikon: ignoring " + path + ": " + read.reason);
     else if (read.found == SettingsFound::kKeyLocked)
-        WriteLine(stderr, LinePriority::kWarning,
-                  "brevikon: not using the saved password in " + path + ": " + read.reason);
+        Tell(LinePriority::kWarning,
+             "brevikon: not using the saved password in " + path + ": " + read.reason);
+    else if (read.found == SettingsFound::kKeySilent)
+        // Like being offline, a passing state, for the journal no warning: nothing is missing.
+        Tell(LinePriority::kNotice,
+             "brevikon: not using the saved password in " + path + ": " + read.reason);
     return read;
 }
 
@@ -37,10 +52,10 @@ BOOL LoginSettings::WriteSettings(int saveFlag, const char* email, const char* p
     std::string why;
     const BOOL written = WriteSettingsFile(m_settingsDir.Bytes(), m_mayCreateSettingsDir, saveFlag,
                                            email, password, KeyStore::ForCurrentUser(), &why);
-    // The log-in stands whatever the save does: no box, one line on standard error.
+    // The log-in stands whatever the save does: no box, one line (Tell).
     if (!written)
-        std::fprintf(stderr, "brevikon: could not save %s%s: %s\n", m_settingsDir.Bytes().c_str(),
-                     kSettingsFileName, why.c_str());
+        Tell(LinePriority::kWarning,
+             "brevikon: could not save " + m_settingsDir.Bytes() + kSettingsFileName + ": " + why);
     return written;
 }
 

@@ -9,6 +9,11 @@
 // The whole usage, ending in a line break; each line fits 80 columns.
 std::string UsageText();
 
+// What the program does, in the two lines after the usage's synopsis.
+inline constexpr const char* kUsageSummary =
+    "Logs in to the VELDRA mailbox over POP3 before you send e-mail: one dialog asks\n"
+    "for the address and the password, one message box tells the outcome.\n";
+
 // The lines of the usage that give --batch's exit statuses, the same on every platform.
 std::string BatchStatusText();
 

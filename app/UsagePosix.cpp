@@ -14,9 +14,8 @@ std::span<const std::string_view> HelpOptions() {
 
 std::string UsageText() {
     return "Usage: brevikon [GTK-OPTION...]\n"
-           "       brevikon --batch\n"
-           "Logs in to the VELDRA mailbox over POP3 before you send e-mail: one dialog asks\n"
-           "for the address and the password, one message box tells the outcome.\n"
+           "       brevikon --batch\n" +
+           std::string(kUsageSummary) +
            "\n"
            "Options:\n"
            "  -h, --help     show this help and exit\n"

@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "CWinApp.h"
 #include "Cp1252.h"
+#include "EditText.h"
 #include "InputBlock.h"
 #include "MessageBox.h"
 #include "Messages.h"
@@ -38,7 +39,12 @@ long EditStyle(DWORD style) {
 // is filtered out again at once, so the program's 8-bit texts never change silently.
 void KeepCp1252Only(wxTextCtrl* edit) {
     edit->Bind(wxEVT_TEXT, [edit](wxCommandEvent& event) {
-        const wxString value = edit->GetValue();
+        // Looked at without a copy: this runs at every key typed into a password field.
+        if (EditTextFitsCp1252(*edit)) {
+            event.Skip();
+            return;
+        }
+        wxString value = edit->GetValue();
         wxString kept;
         for (wxUniChar ch : value)
             if (IsCp1252Representable(ch))
@@ -49,6 +55,8 @@ void KeepCp1252Only(wxTextCtrl* edit) {
             edit->ChangeValue(kept);
             edit->SetInsertionPoint(std::max(0L, insertion - removed));
         }
+        WipeWx(value);
+        WipeWx(kept);
         event.Skip();
     });
 }

@@ -1,6 +1,7 @@
 #include "CWnd.h"
 
 #include "Cp1252.h"
+#include "EditText.h"
 #include "MessageBox.h"
 #include "Resources.h"
 
@@ -21,10 +22,9 @@ void CWnd::GetWindowTextA(CString& text) const {
         return;
     }
     // For an edit field the label is not its value: ask the text control itself.
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(m_window)) {
-        wxString value = edit->GetValue();
-        text = TakeFromWx(value);
-    } else
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(m_window))
+        text = EditText(*edit);
+    else
         text = FromWx(m_window->GetLabel());
 }
 

@@ -56,13 +56,24 @@ bool IsCp1252Representable(wxUniChar ch) {
     return ByteOf(ch).has_value();
 }
 
+char Cp1252ByteOf(wxUniChar ch) {
+    return ByteOf(ch).value_or('?');
+}
+
+bool IsCp1252Text(const wxString& text) {
+    for (wxUniChar ch : text)
+        if (!IsCp1252Representable(ch))
+            return false;
+    return true;
+}
+
 CString FromWx(const wxString& text) {
     // Straight into the string that is returned: a password leaves no copy of its own behind.
     CString result;
     char* bytes = result.GetBuffer(static_cast<int>(text.length()));
     int length = 0;
     for (wxUniChar ch : text)
-        bytes[length++] = ByteOf(ch).value_or('?');
+        bytes[length++] = Cp1252ByteOf(ch);
     result.ReleaseBuffer(length);
     return result;
 }

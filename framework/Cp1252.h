@@ -18,6 +18,9 @@ inline wxString ToWx(const CString& text) {
 // 0x8D, 0x8F, 0x90, 0x9D) included: they travel as the control characters of the same number.
 CString FromWx(const wxString& text);
 
+// The Windows-1252 byte of `ch`, as FromWx makes it: '?' where there is none.
+char Cp1252ByteOf(wxUniChar ch);
+
 // FromWx for a text that may be a secret (a password field's value): `text` is zeroed after.
 CString TakeFromWx(wxString& text);
 // Zeroes the characters of `text` and empties it.
@@ -25,3 +28,5 @@ void WipeWx(wxString& text);
 
 // Whether Windows-1252 has a byte for `ch` (NUL excluded), the unassigned five included.
 bool IsCp1252Representable(wxUniChar ch);
+// Whether every character of `text` is IsCp1252Representable.
+bool IsCp1252Text(const wxString& text);

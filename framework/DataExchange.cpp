@@ -2,6 +2,7 @@
 
 #include "CDialog.h"
 #include "Cp1252.h"
+#include "EditText.h"
 
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
@@ -20,8 +21,7 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value) {
     if (edit == nullptr)
         return;
     if (pDX->m_bSaveAndValidate) {
-        wxString text = edit->GetValue();
-        value = TakeFromWx(text);
+        value = EditText(*edit);
     } else {
         wxString text = ToWx(value);
         edit->ChangeValue(text);

@@ -3,9 +3,15 @@
 #include "posix/KeyringKey.h"
 
 bool KeyStore::KeyForSealing(SecretKey& key, KeyHome& home, std::string* why) const {
-    if (m_useKeyring && FindOrCreateKeyringKey(key)) {
+    KeyringTrouble trouble;
+    if (m_useKeyring && FindOrCreateKeyringKey(key, &trouble)) {
         home = KeyHome::Keyring;
         return true;
+    }
+    if (m_useKeyring && trouble.miss != KeyringMiss::kNoKeyring) {
+        if (why)
+            *why = trouble.why;
+        return false;
     }
     if (m_keyFile.LoadOrCreate(key, why)) {
         home = KeyHome::KeyFile;
@@ -14,8 +20,8 @@ bool KeyStore::KeyForSealing(SecretKey& key, KeyHome& home, std::string* why) co
     return false;
 }
 
-bool KeyStore::FindKey(KeyHome home, SecretKey& key, std::string* why) const {
+bool KeyStore::FindKey(KeyHome home, SecretKey& key, KeyringTrouble* trouble) const {
     if (home == KeyHome::KeyFile)
         return m_keyFile.Load(key) == KeyFile::Status::Loaded;
-    return m_useKeyring && FindKeyringKey(key, why);
+    return m_useKeyring && FindKeyringKey(key, trouble);
 }

@@ -8,6 +8,6 @@ bool KeyStore::KeyForSealing(SecretKey& /*key*/, KeyHome& /*home*/, std::string*
     return false;
 }
 
-bool KeyStore::FindKey(KeyHome /*home*/, SecretKey& /*key*/, std::string* /*why*/) const {
+bool KeyStore::FindKey(KeyHome /*home*/, SecretKey& /*key*/, KeyringTrouble* /*trouble*/) const {
     return false;
 }

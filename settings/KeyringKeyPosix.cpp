@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -55,13 +56,44 @@ bool DecodeKey(const gchar* text, SecretKey& key) {
            length == key.bytes.size();
 }
 
-// What one lookup in the calling thread found. Nothing is unlocked, so nothing prompts: a key in
-// a locked keyring is only named.
-struct LookUpResult {
-    bool answered = false; // the service answered, with the key or without it
-    bool found = false;
-    std::string lockedKeyring; // where the key stands in a locked keyring, that keyring's name
-};
+// What one call in the calling thread found: the key (kNone), or why not.
+using LookUpResult = KeyringTrouble;
+
+// How a failed call of the service is taken: where nothing serves the Secret Service (no bus at
+// the address, no owner of the service's name and none that the bus can start), as no keyring;
+// anything else as a failure, in the words of the error. The error is freed.
+LookUpResult Failure(GError* error) {
+    static const int kNoService[] = {
+        G_DBUS_ERROR_SERVICE_UNKNOWN,       G_DBUS_ERROR_NAME_HAS_NO_OWNER,
+        G_DBUS_ERROR_FILE_NOT_FOUND,        G_DBUS_ERROR_SPAWN_EXEC_FAILED,
+        G_DBUS_ERROR_SPAWN_FORK_FAILED,     G_DBUS_ERROR_SPAWN_CHILD_EXITED,
+        G_DBUS_ERROR_SPAWN_CHILD_SIGNALED,  G_DBUS_ERROR_SPAWN_FAILED,
+        G_DBUS_ERROR_SPAWN_SERVICE_INVALID, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND,
+    };
+    bool noService = false;
+    if (error && error->domain == G_DBUS_ERROR)
+        for (const int code : kNoService)
+            noService = noService || error->code == code;
+    // A bus that cannot be reached at all: no socket, nobody listening on it.
+    if (error && error->domain == G_IO_ERROR)
+        noService =
+            error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_CONNECTION_REFUSED;
+    LookUpResult result = {KeyringMiss::kNoKeyring};
+    if (!noService)
+        result = {KeyringMiss::kFailed, std::string("the keyring cannot be asked: ") +
+                                            (error ? error->message : "no reason given")};
+    if (error)
+        g_error_free(error);
+    return result;
+}
+
+// Keeps the first error of a call, for Failure.
+void Keep(GError*& kept, GError* error) {
+    if (!kept)
+        kept = error;
+    else if (error)
+        g_error_free(error);
+}
 
 // The search for the key's items, and the opening of the encrypted session its secret travels
 // in, asked for at once: the service answers the search while the session's keys are made, the
@@ -86,17 +118,23 @@ struct SearchAndSession {
     ~SearchAndSession() {
         g_strfreev(unlocked);
         g_strfreev(locked);
+        if (error)
+            g_error_free(error);
     }
 
     static void Searched(GObject* service, GAsyncResult* result, gpointer self) {
         auto* call = static_cast<SearchAndSession*>(self);
+        GError* error = nullptr;
         call->answered = secret_service_search_for_dbus_paths_finish(
-            SECRET_SERVICE(service), result, &call->unlocked, &call->locked, nullptr);
+            SECRET_SERVICE(service), result, &call->unlocked, &call->locked, &error);
+        Keep(call->error, error);
         --call->pending;
     }
     static void SessionOpened(GObject* service, GAsyncResult* result, gpointer self) {
         auto* call = static_cast<SearchAndSession*>(self);
-        secret_service_ensure_session_finish(SECRET_SERVICE(service), result, nullptr);
+        GError* error = nullptr;
+        secret_service_ensure_session_finish(SECRET_SERVICE(service), result, &error);
+        Keep(call->error, error);
         --call->pending;
     }
 
@@ -104,42 +142,59 @@ struct SearchAndSession {
     bool answered = false;
     gchar** unlocked = nullptr;
     gchar** locked = nullptr;
+    GError* error = nullptr; // the first error of the two calls
 };
+
+LookUpResult Locked(const std::string& keyring) {
+    return {KeyringMiss::kLocked, "the keyring \"" + keyring + "\" is locked"};
+}
 
 // One search by object path, then the secrets of the unlocked items in one call: no proxy is
 // made for an item, and a locked item's keyring is looked at only where no key was found.
 LookUpResult LookUp(SecretService* service, SecretKey& key, GCancellable* cancellable) {
-    LookUpResult result;
     SearchAndSession found(service, cancellable);
-    result.answered = found.answered;
-    if (result.answered && found.unlocked && *found.unlocked) {
+    if (!found.answered)
+        return Failure(std::exchange(found.error, nullptr));
+    bool gotKey = false;
+    if (found.unlocked && *found.unlocked) {
+        GError* error = nullptr;
         GHashTable* secrets = secret_service_get_secrets_for_dbus_paths_sync(
-            service, const_cast<const gchar**>(found.unlocked), cancellable, nullptr);
-        result.answered = secrets != nullptr;
-        for (gchar** path = found.unlocked; secrets && *path && !result.found; ++path) {
+            service, const_cast<const gchar**>(found.unlocked), cancellable, &error);
+        if (!secrets)
+            return Failure(error);
+        for (gchar** path = found.unlocked; *path && !gotKey; ++path) {
             auto* value = static_cast<SecretValue*>(g_hash_table_lookup(secrets, *path));
-            result.found = value && DecodeKey(secret_value_get_text(value), key);
+            gotKey = value && DecodeKey(secret_value_get_text(value), key);
         }
-        if (secrets)
-            g_hash_table_unref(secrets); // wipes each text with its value's last reference
+        g_hash_table_unref(secrets); // wipes each text with its value's last reference
     }
-    if (result.answered && !result.found && found.locked && *found.locked)
-        result.lockedKeyring = KeyringName(service, *found.locked, cancellable);
+    if (gotKey)
+        return {KeyringMiss::kNone};
+    if (found.locked && *found.locked)
+        return Locked(KeyringName(service, *found.locked, cancellable));
+    return {KeyringMiss::kNoKey};
+}
+
+// Whether the default keyring is there and open, so that storing in it takes no prompt: kNone
+// where it is, else why not.
+LookUpResult DefaultKeyring(SecretService* service, GCancellable* cancellable) {
+    GError* error = nullptr;
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
+    if (!collection) // no error: the service has no default keyring
+        return error ? Failure(error) : LookUpResult{KeyringMiss::kNoKeyring};
+    LookUpResult result = {KeyringMiss::kNone};
+    if (secret_collection_get_locked(collection)) {
+        gchar* label = secret_collection_get_label(collection);
+        const gchar* path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection));
+        result = Locked(label && *label ? label : std::strrchr(path, '/') + 1);
+        g_free(label);
+    }
+    g_object_unref(collection);
     return result;
 }
 
-// Whether the default keyring is there and open, so that storing in it takes no prompt.
-bool DefaultKeyringIsOpen(SecretService* service, GCancellable* cancellable) {
-    SecretCollection* collection = secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, nullptr);
-    if (!collection)
-        return false;
-    const bool open = !secret_collection_get_locked(collection);
-    g_object_unref(collection);
-    return open;
-}
-
-bool Store(const SecretKey& key, GCancellable* cancellable) {
+LookUpResult Store(const SecretKey& key, GCancellable* cancellable) {
     char text[sodium_base64_ENCODED_LEN(SecretKey::kSize, kBase64)];
     sodium_bin2base64(text, sizeof text, key.bytes.data(), key.bytes.size(), kBase64);
     GError* error = nullptr;
@@ -147,9 +202,11 @@ bool Store(const SecretKey& key, GCancellable* cancellable) {
                                              "Brevikon settings key", text, cancellable, &error,
                                              kKeyringPurposeAttribute, kKeyringPurpose, nullptr);
     WipeBytes(text, sizeof text);
+    if (!ok)
+        return Failure(error);
     if (error)
         g_error_free(error);
-    return ok;
+    return {KeyringMiss::kNone};
 }
 
 // The lookup, and for `create` a new key where the service answered that it has none and its
@@ -157,17 +214,24 @@ bool Store(const SecretKey& key, GCancellable* cancellable) {
 LookUpResult FindOrCreate(bool create, SecretKey& key, GCancellable* cancellable) {
     // The secrets' session is opened beside the first search (SearchAndSession), not with the
     // service, and no collection is loaded up front.
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, nullptr);
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
     if (!service)
-        return {};
+        return Failure(error);
     LookUpResult result = LookUp(service, key, cancellable);
-    if (create && result.answered && !result.found && result.lockedKeyring.empty() &&
-        SodiumReady() && DefaultKeyringIsOpen(service, cancellable)) {
+    if (create && result.miss == KeyringMiss::kNoKey)
+        result = DefaultKeyring(service, cancellable);
+    else
+        create = false; // a key was found, or the keyring stands in the way
+    if (create && result.miss == KeyringMiss::kNone && !SodiumReady())
+        result = {KeyringMiss::kFailed, "libsodium cannot be used"};
+    else if (create && result.miss == KeyringMiss::kNone) {
         SecretKey fresh;
         randombytes_buf(fresh.bytes.data(), fresh.bytes.size());
         // The key is read back rather than taken as made: where another start stored one at
         // the same moment, both use the one that stands.
-        if (Store(fresh, cancellable))
+        result = Store(fresh, cancellable);
+        if (result.miss == KeyringMiss::kNone)
             result = LookUp(service, key, cancellable);
     }
     g_object_unref(service);
@@ -191,19 +255,28 @@ struct Job {
 std::mutex g_unresponsiveMutex;
 std::set<std::string> g_unresponsive;
 
-// The session bus address, or empty when there is no bus to ask (or it did not answer before).
-std::string BusAddress() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !*address)
-        return {};
-    std::lock_guard lock(g_unresponsiveMutex);
-    return g_unresponsive.count(address) ? std::string() : std::string(address);
+// "the keyring did not answer within 1.5 s"
+std::string NoAnswer() {
+    const auto tenths = kKeyringTimeout.count() / 100;
+    return "the keyring did not answer within " + std::to_string(tenths / 10) + "." +
+           std::to_string(tenths % 10) + " s";
 }
 
-bool RunBounded(bool create, SecretKey& key, std::string* lockedKeyring) {
-    std::string address = BusAddress();
-    if (address.empty())
+bool RunBounded(bool create, SecretKey& key, KeyringTrouble* trouble) {
+    KeyringTrouble ignored;
+    KeyringTrouble& out = trouble ? *trouble : ignored;
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address) {
+        out = {KeyringMiss::kNoKeyring};
         return false;
+    }
+    {
+        std::lock_guard lock(g_unresponsiveMutex);
+        if (g_unresponsive.count(address)) {
+            out = {KeyringMiss::kNoAnswer, NoAnswer()};
+            return false;
+        }
+    }
     auto job = std::make_shared<Job>();
     try {
         std::thread([job, create] {
@@ -216,6 +289,7 @@ bool RunBounded(bool create, SecretKey& key, std::string* lockedKeyring) {
             job->finished.notify_all();
         }).detach();
     } catch (const std::system_error&) {
+        out = {KeyringMiss::kFailed, "the keyring cannot be asked: no thread to ask it on"};
         return false;
     }
     std::unique_lock lock(job->mutex);
@@ -223,11 +297,11 @@ bool RunBounded(bool create, SecretKey& key, std::string* lockedKeyring) {
         g_cancellable_cancel(job->cancellable);
         std::lock_guard memo(g_unresponsiveMutex);
         g_unresponsive.insert(address);
+        out = {KeyringMiss::kNoAnswer, NoAnswer()};
         return false;
     }
-    if (lockedKeyring)
-        *lockedKeyring = job->result.lockedKeyring;
-    if (!job->result.found)
+    out = job->result;
+    if (out.miss != KeyringMiss::kNone)
         return false;
     key.bytes = job->key.bytes;
     return true;
@@ -235,14 +309,10 @@ bool RunBounded(bool create, SecretKey& key, std::string* lockedKeyring) {
 
 } // namespace
 
-bool FindKeyringKey(SecretKey& key, std::string* why) {
-    std::string locked;
-    const bool found = RunBounded(false, key, &locked);
-    if (why && !locked.empty())
-        *why = "the keyring \"" + locked + "\" is locked";
-    return found;
+bool FindKeyringKey(SecretKey& key, KeyringTrouble* trouble) {
+    return RunBounded(false, key, trouble);
 }
 
-bool FindOrCreateKeyringKey(SecretKey& key) {
-    return RunBounded(true, key, nullptr);
+bool FindOrCreateKeyringKey(SecretKey& key, KeyringTrouble* trouble) {
+    return RunBounded(true, key, trouble);
 }

@@ -25,11 +25,10 @@ public:
     // The password that `word` seals, into `out` (room for `outSize` bytes, a terminator
     // included). False, with `out` untouched, when the word is no sealed word, its key cannot be
     // had, it was sealed with another key or changed, it is the other platform's, or its
-    // password does not fit. Where the
-    // key cannot be had for a reason the user can mend (its keyring is locked), `why`, where
-    // one is given, says so.
+    // password does not fit. Where the keyring's key cannot be had, `trouble`, where one is
+    // given, says why.
     bool Unseal(std::string_view word, char* out, std::size_t outSize,
-                std::string* why = nullptr) const;
+                KeyringTrouble* trouble = nullptr) const;
 
 private:
     static constexpr std::string_view kKeyringPrefix = "k1:";

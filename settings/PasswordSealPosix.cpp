@@ -52,7 +52,7 @@ bool PasswordSeal::Seal(std::string_view password, std::string& word, std::strin
 }
 
 bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize,
-                          std::string* why) const {
+                          KeyringTrouble* trouble) const {
     KeyHome home;
     if (word.starts_with(kKeyringPrefix))
         home = KeyHome::Keyring;
@@ -69,7 +69,7 @@ bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize,
         sealedSize <= kOverhead || sealedSize - kOverhead >= outSize)
         return false;
     SecretKey key;
-    if (!m_keys.FindKey(home, key, why))
+    if (!m_keys.FindKey(home, key, trouble))
         return false;
     std::size_t length = sealedSize - kOverhead;
     std::array<unsigned char, kMaxSealedSize> plain;

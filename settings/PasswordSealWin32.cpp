@@ -47,7 +47,7 @@ bool PasswordSeal::Seal(std::string_view password, std::string& word, std::strin
 }
 
 bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize,
-                          std::string* /*why*/) const {
+                          KeyringTrouble* /*trouble*/) const {
     if (!word.starts_with(kProtectedPrefix) || word.size() > kMaxPasswordWordLength)
         return false;
     word.remove_prefix(kProtectedPrefix.size());

@@ -67,12 +67,15 @@ SettingsRead ReadSettingsFile(const std::string& dir, int& saveFlag, char* email
             // No password word: the password stays as the caller put it.
         } else if (PasswordSeal::IsSealedWord(word)) {
             // Junk from descrambling a sealed word must never reach the server.
-            if (PasswordSeal(keys).Unseal(word, password, kTextBufferSize, &read.reason)) {
+            KeyringTrouble trouble;
+            if (PasswordSeal(keys).Unseal(word, password, kTextBufferSize, &trouble)) {
                 read = {SettingsFound::kRead};
             } else {
                 password[0] = '\0';
-                if (!read.reason.empty())
-                    read.found = SettingsFound::kKeyLocked;
+                if (trouble.miss == KeyringMiss::kNoAnswer)
+                    read = {SettingsFound::kKeySilent, std::move(trouble.why)};
+                else if (!trouble.why.empty())
+                    read = {SettingsFound::kKeyLocked, std::move(trouble.why)};
             }
         } else if (word.size() <= kMaxWordLength) {
             DescrambleWord(word, password);

@@ -15,6 +15,8 @@ enum class SettingsFound {
                  // word gives none (an empty one, one too long, one that does not unseal)
     kKeyLocked,  // an address; the saved password is left out because its key cannot be had for
                  // a reason the user can mend (its keyring is locked)
+    kKeySilent,  // an address; the saved password is left out because its keyring did not
+                 // answer in time: it may well be there, and be had on a later start
     kNoAddress,  // a file that holds no address, or one that is a failed read
     kNoFile,     // no file to read: none there, none that can be opened, no regular file, or a
                  // directory text that cannot hold it
@@ -23,14 +25,14 @@ enum class SettingsFound {
 
 struct SettingsRead {
     SettingsFound found = SettingsFound::kNoFile;
-    // For kKeyLocked and kRefused: in a few words, why, for the user to mend; else empty.
+    // For kKeyLocked, kKeySilent and kRefused: in a few words, why; else empty.
     std::string reason = {};
 
     // Whether an address was read: then the flag, the address and the password are the file's
-    // (the password as the reader leaves it with kNoPassword and kKeyLocked).
+    // (the password as the reader leaves it with kNoPassword, kKeyLocked and kKeySilent).
     bool AddressRead() const {
         return found == SettingsFound::kRead || found == SettingsFound::kNoPassword ||
-               found == SettingsFound::kKeyLocked;
+               found == SettingsFound::kKeyLocked || found == SettingsFound::kKeySilent;
     }
 };
 

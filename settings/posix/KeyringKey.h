@@ -1,10 +1,11 @@
 // The key in the Secret Service (GNOME Keyring, KWallet, ...): one item of the program's own
 // schema per user, holding the 32 key bytes in base64. Every call gives up after
 // kKeyringTimeout, whatever the service does (no session bus, no daemon, a daemon that does not
-// answer at all): the call then fails and the caller falls back.
+// answer at all), and says why it gave no key (KeyringMiss).
 // An address that did not answer in time is not asked again by this process.
 #pragma once
 
+#include "settings/KeyringTrouble.h"
 #include "settings/Secrets.h"
 
 #include <chrono>
@@ -20,10 +21,8 @@ inline constexpr std::chrono::milliseconds kKeyringTimeout{1500};
 // locked or not there yet.
 //
 // Looks up the stored key; false when there is none, it is no key, it stands in a locked keyring,
-// or the service does not answer. Where the key stands in a locked keyring, `why` (where given)
-// says so and names the keyring as the desktop shows it ("the keyring "Login" is locked");
-// otherwise it is left empty.
-bool FindKeyringKey(SecretKey& key, std::string* why = nullptr);
+// or the service does not answer; then `trouble`, where given, says which.
+bool FindKeyringKey(SecretKey& key, KeyringTrouble* trouble = nullptr);
 // The stored key, or a new random one stored now where none is yet and the default keyring is
-// open.
-bool FindOrCreateKeyringKey(SecretKey& key);
+// open; otherwise as FindKeyringKey.
+bool FindOrCreateKeyringKey(SecretKey& key, KeyringTrouble* trouble = nullptr);

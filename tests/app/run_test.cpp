@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -321,6 +322,47 @@ TEST_F(WholeRun, AFailedSaveEndsWithTheSuccessBoxAloneAndSaysWhyOnStandardError)
     EXPECT_EQ(said.find("brevikon:"), said.rfind("brevikon:")) << "one line: " << said;
     EXPECT_EQ(said.find(kCustomer.password), std::string::npos);
     fs::remove(file);
+}
+
+// A keyring that is there but stands in the way: the login keyring locked, or the daemon that
+// serves it stopped (it stays on the bus and answers nothing). A ticked log-in keeps the flag and
+// the address and stores no password: not under a key file's key either, which would drop its
+// protection from the keyring's to the file system's. One line says why. (In a session of its
+// own: a keyring that did not answer is not asked again by this process.)
+using KeyringInTheWay = WholeRun;
+
+TEST_F(KeyringInTheWay, ATickedLogInStoresNoPasswordAndSaysWhy) {
+    const struct {
+        const char* name;
+        std::function<std::optional<StoppedKeyring>()> prepare;
+        std::string why;
+    } cases[] = {
+        {"locked",
+         [] {
+             LockDefaultKeyring();
+             return std::optional<StoppedKeyring>();
+         },
+         "the keyring \"Login\" is locked"},
+        {"not answering", [] { return std::optional<StoppedKeyring>(std::in_place); },
+         "the keyring did not answer within 1.5 s"},
+    };
+    const std::string keyFile = KeyFile::ForCurrentUser().Path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        const std::optional<StoppedKeyring> stopped = c.prepare();
+        testing::internal::CaptureStderr();
+        Run(Type(kCustomer.address.c_str(), kCustomer.password.c_str(), true));
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].caption, "Success");
+        EXPECT_EQ(FileLines(), (std::vector<std::string>{"1", Scrambled(kCustomer.address), ""}));
+        EXPECT_FALSE(fs::exists(keyFile)) << "no key file is made";
+        EXPECT_NE(said.find("brevikon: could not save " + file.string() +
+                            ": the password is not stored: no key to protect it: " + c.why + "\n"),
+                  std::string::npos)
+            << said;
+    }
 }
 
 } // namespace

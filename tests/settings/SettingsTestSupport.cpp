@@ -3,10 +3,12 @@
 #include "settings/Scramble.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <libsecret/secret.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,4 +114,41 @@ void PrivateHome::SetUp() {
 
 void PrivateHome::TearDown() {
     m_dir.reset();
+}
+
+void LockDefaultKeyring() {
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    SecretCollection* login = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+    ASSERT_NE(login, nullptr) << "the session's keyring has a default (login) keyring";
+    GList* objects = g_list_append(nullptr, login);
+    ASSERT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr), 1);
+    EXPECT_TRUE(secret_collection_get_locked(login));
+    g_list_free(objects);
+    g_object_unref(login);
+    g_object_unref(service);
+}
+
+StoppedKeyring::StoppedKeyring() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        throw std::runtime_error("no session bus");
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.secrets"),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply)
+        throw std::runtime_error("nobody serves the Secret Service");
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    m_pid = static_cast<pid_t>(pid);
+    if (kill(m_pid, SIGSTOP) != 0)
+        throw std::runtime_error("cannot stop the keyring");
+}
+
+StoppedKeyring::~StoppedKeyring() {
+    kill(m_pid, SIGCONT);
 }

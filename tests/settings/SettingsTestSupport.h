@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <vector>
 
 // A fresh directory below $TMPDIR (or /tmp), removed with all it holds when the object goes.
@@ -88,4 +89,20 @@ public:
 private:
     bool m_keepBus;
     std::optional<ScratchDir> m_dir;
+};
+
+// The session's keyring (gnome-keyring in the desktop session) made to stand in the way.
+// Locks the default (login) keyring, as the desktop's screen locker does; locking takes no prompt.
+void LockDefaultKeyring();
+// Stops the process that serves the Secret Service (SIGSTOP) until the object goes (SIGCONT):
+// its name stays on the bus, and nothing it is asked is answered.
+class StoppedKeyring {
+public:
+    StoppedKeyring();
+    ~StoppedKeyring();
+    StoppedKeyring(const StoppedKeyring&) = delete;
+    StoppedKeyring& operator=(const StoppedKeyring&) = delete;
+
+private:
+    pid_t m_pid = -1;
 };

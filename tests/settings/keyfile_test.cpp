@@ -1,5 +1,6 @@
-// The key file that stands in for the Secret Service where no session bus answers. This program
-// runs with DBUS_SESSION_BUS_ADDRESS naming a socket that does not exist.
+// The key file that stands in for the Secret Service where there is no keyring at all: no session
+// bus, or one with no Secret Service on it. This program runs with DBUS_SESSION_BUS_ADDRESS
+// naming a socket that does not exist.
 #include "SettingsTestSupport.h"
 
 #include "app/CLoginApp.h"
@@ -8,9 +9,12 @@
 #include "settings/SettingsFile.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -159,6 +163,73 @@ TEST(KeyFileHome, FollowsTheEnvironment) {
         EXPECT_FALSE(keyFile.LoadOrCreate(key, &why));
         EXPECT_EQ(why, "no home directory to keep a key file in");
     }
+}
+
+// A session bus of the test's own (dbus-daemon) with nothing on it and no service it could
+// start: no Secret Service at all.
+class EmptyBus {
+public:
+    EmptyBus() {
+        WriteFileBytes(m_dir / "bus.conf",
+                       "<busconfig><type>session</type><listen>unix:dir=" + m_dir.Path() +
+                           "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                           "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                           "</busconfig>\n");
+        int out[2];
+        if (pipe(out) != 0)
+            throw std::runtime_error("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const std::string config = "--config-file=" + m_dir / "bus.conf";
+        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(config.c_str()),
+                        const_cast<char*>("--nofork"), const_cast<char*>("--print-address"),
+                        nullptr};
+        const int failed = posix_spawnp(&m_pid, "dbus-daemon", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        char line[512] = {};
+        const ssize_t got = failed ? -1 : read(out[0], line, sizeof line - 1);
+        close(out[0]);
+        if (got <= 0)
+            throw std::runtime_error("dbus-daemon did not start");
+        m_address.assign(line, static_cast<size_t>(got));
+        m_address.erase(m_address.find_last_not_of('\n') + 1);
+    }
+    ~EmptyBus() {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    EmptyBus(const EmptyBus&) = delete;
+    EmptyBus& operator=(const EmptyBus&) = delete;
+
+    const char* Address() const { return m_address.c_str(); }
+
+private:
+    ScratchDir m_dir;
+    pid_t m_pid = -1;
+    std::string m_address;
+};
+
+// Last in this program: the process keeps its connection to that bus (GLib's and libsecret's
+// own), and the bus is gone once the test ends.
+TEST(KeyFileFallback, ABusWithoutASecretServiceGetsTheKeyFileAtOnce) {
+    const EmptyBus empty;
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", empty.Address());
+    ScratchDir scratch;
+    KeyStore keys(true, KeyFile(scratch / "keys"));
+    SecretKey key;
+    KeyHome home = KeyHome::Keyring;
+    std::string why;
+    const auto start = Clock::now();
+    EXPECT_TRUE(keys.KeyForSealing(key, home, &why)) << why;
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(home, KeyHome::KeyFile);
+    EXPECT_LT(took, std::chrono::milliseconds(300));
+    EXPECT_EQ(FileMode(scratch / "keys/settings.key"), 0600);
+    std::printf("key lookup on a bus without a Secret Service took %.1f ms\n",
+                std::chrono::duration<double, std::milli>(took).count());
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Secret Services that do not serve: a bus peer that accepts connections and never answers, and
 // (in the desktop session) a keyring whose default collection cannot be opened without a prompt.
-// Either way the key comes from the key file, and no call holds the tool up for more than about
-// two seconds. Which of the two this program meets is chosen by its environment.
+// Either way a keyring may be there: no key is made, in the keyring or in a key file, a save
+// keeps the address without the password and says why, and no call holds the tool up for more
+// than about two seconds. Which of the two this program meets is chosen by its environment.
 #include "SettingsTestSupport.h"
 
 #include "app/CLoginApp.h"
+#include "settings/KeyFile.h"
 #include "settings/KeyStore.h"
 #include "settings/posix/KeyringKey.h"
 
@@ -80,45 +82,57 @@ void LockDefaultCollection() {
     g_object_unref(service);
 }
 
-TEST(KeyringUnavailable, FallsBackToTheKeyFileWithinAboutTwoSeconds) {
+TEST(KeyringUnavailable, StoresNoKeyAndSaysWhyWithinAboutTwoSeconds) {
     std::optional<ScratchDir> socketDir;
     std::optional<SilentPeer> peer;
     std::optional<ScopedEnv> bus;
+    std::string why;
     if (std::getenv("BREVIKON_SESSION_SCRATCH")) {
         LockDefaultCollection();
+        why = "the keyring \"Login\" is locked";
     } else {
         socketDir.emplace();
         peer.emplace(*socketDir / "bus");
         bus.emplace("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + *socketDir / "bus").c_str());
+        why = "the keyring did not answer within 1.5 s";
     }
 
     KeyStore keys = KeyStore::ForCurrentUser();
     SecretKey key;
     KeyHome home = KeyHome::Keyring;
+    std::string trouble;
     auto start = Clock::now();
-    ASSERT_TRUE(keys.KeyForSealing(key, home));
+    EXPECT_FALSE(keys.KeyForSealing(key, home, &trouble));
     auto first = Clock::now() - start;
-    EXPECT_EQ(home, KeyHome::KeyFile);
+    EXPECT_EQ(trouble, why);
     EXPECT_LT(first, kAboutTwoSeconds);
 
-    // The service that did not serve is not asked again.
+    // The service that did not serve is not asked again: it still did not answer.
     start = Clock::now();
-    EXPECT_FALSE(FindKeyringKey(key));
-    ASSERT_TRUE(keys.KeyForSealing(key, home));
+    KeyringTrouble lookup;
+    EXPECT_FALSE(FindKeyringKey(key, &lookup));
+    trouble.clear();
+    EXPECT_FALSE(keys.KeyForSealing(key, home, &trouble));
     auto later = Clock::now() - start;
-    EXPECT_LT(later, std::chrono::milliseconds(100));
+    EXPECT_EQ(trouble, why);
+    if (!std::getenv("BREVIKON_SESSION_SCRATCH")) {
+        EXPECT_EQ(lookup.miss, KeyringMiss::kNoAnswer);
+        EXPECT_LT(later, std::chrono::milliseconds(100));
+    }
     std::printf("first call %.0f ms, later calls %.1f ms\n", Millis(first), Millis(later));
+    EXPECT_EQ(FileMode(KeyFile::ForCurrentUser().Path()), -1) << "no key file is made";
 
+    // A ticked save keeps the flag and the address, stores no password, and says why.
     CLoginApp app;
     app.FindSettingsDir();
-    start = Clock::now();
-    ASSERT_EQ(app.WriteSettings(1, "user@example", "geheim"), TRUE);
-    char email[256] = {}, password[256] = {};
-    int flag = 0;
-    EXPECT_EQ(app.ReadSettings(flag, email, password), TRUE);
-    EXPECT_STREQ(password, "geheim");
-    std::printf("settings written and read in %.1f ms\n", Millis(Clock::now() - start));
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+    const std::string path = app.m_settingsDir.Bytes() + "pop3mail.ini";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app.WriteSettings(1, "user@example", "geheim"), FALSE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "brevikon: could not save " + path +
+                  ": the password is not stored: no key to protect it: " + why + "\n");
+    EXPECT_EQ(ReadFileBytes(path), "1\r\n" + Scrambled("user@example") + "\r\n\r\n");
+    EXPECT_EQ(FileMode(KeyFile::ForCurrentUser().Path()), -1);
 }
 
 } // namespace

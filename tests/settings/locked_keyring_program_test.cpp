@@ -18,6 +18,7 @@
 #include <libsecret/secret.h>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <tuple>
@@ -86,8 +87,9 @@ struct WatchedRun {
 
 // Runs the built program with `args`, watching the display's window list every 10 ms. A program
 // that shows a window of its own is given half a second more and then ended (SIGTERM); one that
-// is still running after 15 s is killed.
-WatchedRun RunWatched(const std::vector<const char*>& args) {
+// is still running after 15 s is killed. With `journal`, its standard error is the journal's
+// stream, as systemd names it in JOURNAL_STREAM.
+WatchedRun RunWatched(const std::vector<const char*>& args, bool journal = false) {
     WatchedRun run;
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -98,6 +100,11 @@ WatchedRun RunWatched(const std::vector<const char*>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(err[1], STDERR_FILENO);
+        struct stat stream;
+        if (journal && fstat(STDERR_FILENO, &stream) == 0)
+            setenv("JOURNAL_STREAM",
+                   (std::to_string(stream.st_dev) + ":" + std::to_string(stream.st_ino)).c_str(),
+                   1);
         std::vector<char*> argv{const_cast<char*>("brevikon")};
         for (const char* arg : args)
             argv.push_back(const_cast<char*>(arg));
@@ -137,21 +144,6 @@ WatchedRun RunWatched(const std::vector<const char*>& args) {
     run.ownWindow = endAt.has_value();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
-}
-
-// Locks the login keyring, as the desktop does; locking needs no prompt.
-void LockLoginKeyring() {
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
-    ASSERT_NE(service, nullptr);
-    SecretCollection* login = secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
-    ASSERT_NE(login, nullptr) << "the session's keyring has a default (login) keyring";
-    GList* objects = g_list_append(nullptr, login);
-    ASSERT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr), 1);
-    EXPECT_TRUE(secret_collection_get_locked(login));
-    g_list_free(objects);
-    g_object_unref(login);
-    g_object_unref(service);
 }
 
 // Runs `work` on a thread of its own while watching the display's window list every 10 ms; the
@@ -199,7 +191,7 @@ protected:
         ASSERT_EQ(app.WriteSettings(1, kEmail, kPassword), TRUE);
         m_path = app.m_settingsDir.Bytes() + "pop3mail.ini";
         ASSERT_NE(ReadFileBytes(m_path)->find("\r\nk1:"), std::string::npos);
-        LockLoginKeyring();
+        LockDefaultKeyring();
         // No server is reached: a port that nobody listens on.
         setenv("BREVIKON_SERVER", "127.0.0.1:9", 1);
         m_line = "brevikon: not using the saved password in " + m_path +
@@ -246,12 +238,55 @@ TEST_F(LockedKeyring, TheDialogLeavesThePasswordOutWithoutAPrompt) {
     EXPECT_NE(ReadFileBytes(m_path)->find("\r\nk1:"), std::string::npos)
         << "reading leaves the file as it was";
 
-    // The log-in that follows stores the password under the key file's key, without a prompt.
-    BOOL written = FALSE;
+    // The log-in that follows keeps the address and stores no password, without a prompt: not
+    // under a key file's key either, which would take it from the keyring's protection.
+    BOOL written = TRUE;
+    testing::internal::CaptureStderr();
     const auto saving = WindowsWhile([&] { written = app.WriteSettings(1, kEmail, kPassword); });
-    EXPECT_EQ(written, TRUE);
+    EXPECT_EQ(written, FALSE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "brevikon: could not save " + m_path +
+                  ": the password is not stored: no key to protect it: the keyring \"Login\" "
+                  "is locked\n");
     EXPECT_TRUE(saving.empty()) << "windows came up: " << Describe(saving);
-    EXPECT_NE(ReadFileBytes(m_path)->find("\r\nf1:"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(m_path), "1\r\n" + Scrambled(kEmail) + "\r\n\r\n");
+    EXPECT_EQ(FileMode(std::string(std::getenv("XDG_DATA_HOME")) + "/brevikon/settings.key"), -1);
+}
+
+// A keyring-sealed password, and then the keyring's daemon stopped: it stays on the bus and
+// answers nothing. The password may well be there; the program says that the keyring did not
+// answer, not that nothing is stored, and for the journal at the priority of a passing state.
+class SilentKeyring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CLoginApp app;
+        app.FindSettingsDir();
+        ASSERT_EQ(app.WriteSettings(1, kEmail, kPassword), TRUE);
+        m_path = app.m_settingsDir.Bytes() + "pop3mail.ini";
+        ASSERT_NE(ReadFileBytes(m_path)->find("\r\nk1:"), std::string::npos);
+        setenv("BREVIKON_SERVER", "127.0.0.1:9", 1);
+    }
+
+    std::string m_path;
+};
+
+TEST_F(SilentKeyring, BatchSaysTheKeyringDidNotAnswerAndEndsWith78) {
+    const StoppedKeyring stopped;
+    const std::string line = "brevikon: not using the saved password in " + m_path +
+                             ": the keyring did not answer within 1.5 s\n";
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "on the journal's stream" : "on a pipe");
+        const auto start = Clock::now();
+        const WatchedRun batch = RunWatched({"--batch"}, journal);
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(batch.status, 78) << batch.err;
+        EXPECT_EQ(batch.err, (journal ? "<5>" : "") + line);
+        EXPECT_TRUE(batch.others.empty()) << "windows came up: " << Describe(batch.others);
+        EXPECT_GE(took, std::chrono::milliseconds(1500));
+        EXPECT_LT(took, std::chrono::seconds(3));
+        std::printf("--batch with the keyring stopped took %.0f ms\n",
+                    std::chrono::duration<double, std::milli>(took).count());
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #   2. address and password typed, Enter: the "Success" box, Enter: the program ends with 0 and
 #      pop3mail.ini holds the flag, the scrambled address and the protected password ("d1:");
 #   3. a second start is prefilled: Enter alone logs in again with the stored password;
-#   4. a server that refuses the connection: the box "Konnte keine Verbindung ...".
+#   4. a server that refuses the connection: the box "Konnte keine Verbindung ...";
+#   5. pop3mail.ini a directory: the log-in stands, and the failed save is reported in the event
+#      log under the program's own source (Wine writes it to its debug channel "eventlog").
 # Usage: program-test.sh <brevikon.exe>   (WINEPREFIX, BREVIKON_TEST_DOVECOT and DISPLAY set:
 # with-dovecot.sh and with-xvfb.sh)
 # BREVIKON_SCREENSHOTS=<dir> keeps a picture of the screen at each box in <dir>.
@@ -87,17 +89,23 @@ shot about-box
 keys "$about" Escape
 await_gone '^Info .+ber VELDRA Brevikon$'
 
-# 2. The first log-in. The keyboard focus starts on OK; the fields stand before it.
-keys "$dialog" shift+Tab shift+Tab shift+Tab
-xdotool type --delay 20 "$address"
-xdotool key Tab
-xdotool type --delay 20 "$password"
-shot typed
-xdotool key Return
-box=$(await_window '^Success$')
-shot message-box
-keys "$box" Return
-finish
+# Types address and password into an empty dialog, logs in and closes the "Success" box. The
+# keyboard focus starts on OK; the fields stand before it.
+log_in_typed() {
+    keys "$1" shift+Tab shift+Tab shift+Tab
+    xdotool type --delay 20 "$address"
+    xdotool key Tab
+    xdotool type --delay 20 "$password"
+    shot typed
+    xdotool key Return
+    box=$(await_window '^Success$')
+    shot message-box
+    keys "$box" Return
+    finish
+}
+
+# 2. The first log-in.
+log_in_typed "$dialog"
 [ -f "$settings" ] || fail "no $settings after the log-in"
 mapfile -t lines < <(tr -d '\r' <"$settings")
 if [ "${#lines[@]}" -ne 3 ] || [ "${lines[0]}" != 1 ] || [[ ${lines[2]} != d1:* ]]; then
@@ -125,3 +133,15 @@ box=$(await_window '^Konnte keine Verbindung zum POP3-Server aufbauen!$')
 keys "$box" Return
 finish
 echo "no connection: its box"
+
+# 5. A save that fails: the log-in stands, and the event log says why.
+rm -f "$settings"
+mkdir "$settings"
+events="$WINEPREFIX/events.log"
+WINEDEBUG=-all,warn+eventlog start "127.0.0.1:$port" 2>"$events"
+log_in_typed "$(await_window '^VELDRA Brevikon$')"
+rmdir "$settings"
+# Wine also hands the program's standard error to this file: only the event counts.
+event=$(grep -F ':eventlog:ReportEvent' "$events" | grep -F 'could not save' | grep -F 'pop3mail.ini: ') ||
+    fail "no event for the failed save; Wine wrote: $(cat "$events")"
+echo "a failed save, in the event log: $event"

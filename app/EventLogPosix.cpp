@@ -1,0 +1,3 @@
+#include "EventLog.h"
+
+void ReportToEventLog(LinePriority /*priority*/, std::string_view /*line*/) {}
