@@ -7,7 +7,13 @@
 #include "ui/VersionInfo.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
+
+#if !defined(BREVIKON_COPYRIGHT_HOLDER) || !defined(BREVIKON_LICENCE_NAME) ||                      \
+    !defined(BREVIKON_LICENCE_TEXT)
+#error "the build passes the copyright holder and the licence in"
+#endif
 
 namespace {
 
@@ -108,5 +114,10 @@ std::string VersionText() {
         text.append(separator).append(std::to_string(part));
         separator = ".";
     }
+    // Who holds the copyright and under which licence, as GNU programs say it.
+    text += "\nCopyright (C) " BREVIKON_COPYRIGHT_HOLDER "\nLicense " BREVIKON_LICENCE_NAME;
+    const std::string_view licence = BREVIKON_LICENCE_TEXT;
+    if (!licence.empty())
+        text.append(": ").append(licence);
     return text + "\n";
 }

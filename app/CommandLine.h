@@ -18,7 +18,7 @@ struct CommandLine {
     enum class Action {
         Run,     // open the dialog
         Help,    // print the usage
-        Version, // print the name and version
+        Version, // print the name, version, copyright and licence
         Batch,   // log in without any window (app/BatchLogIn.h)
         Refuse,  // a usage error: `refusal` says what
     };
@@ -53,5 +53,6 @@ CommandLine ReadLeftoverArguments(std::span<const char* const> arguments);
 // on `err`; or kUsageStatus), or kGoOn for Action::Run and Action::Batch.
 int Answer(const CommandLine& line, std::FILE* out, std::FILE* err);
 
-// The text of --version, ending in a line break. That of --help is the platform's (app/Usage.h).
+// The text of --version: the name and version, the copyright holder and the licence, on three
+// lines, ending in a line break. That of --help is the platform's (app/Usage.h).
 std::string VersionText();

@@ -20,7 +20,7 @@ std::string UsageText() {
            "\n"
            "Options:\n"
            "  /?, -h, --help  show this help and exit\n"
-           "      --version   show the program's name and version and exit\n"
+           "      --version   show the version, copyright and licence and exit\n"
            "      --batch     log in without a window, with the address and password that\n"
            "                  a log-in in the dialog stored with \"Save Password\" ticked;\n"
            "                  print the outcome on one line and exit with one of the\n"

@@ -27,3 +27,7 @@ void DescribeField(wxWindow& label, wxWindow& field);
 
 // A control that shows no text of its own, such as a picture, gets a name.
 void NameControl(wxWindow& control, const wxString& name);
+
+// The window is announced as busy (AT-SPI's busy state, with its change told to listeners), or no
+// longer: while the program works for it and it takes no input.
+void MarkBusy(wxWindow& window, bool busy);

@@ -42,6 +42,46 @@ void Relate(wxWindow& label, wxWindow& field, AtkRelationType forward, AtkRelati
     atk_object_add_relationship(to, back, from);
 }
 
+// ATK has no call that adds a state to an object: each accessible class reports its states
+// itself. The class of a busy window's accessible reports them through BusyAwareStateSet, which
+// asks the class's own function and adds the busy state where the object is marked.
+using StateSetFunction = AtkStateSet* (*)(AtkObject*);
+struct OwnStateSet {
+    StateSetFunction function;
+};
+
+GQuark BusyMark() {
+    return g_quark_from_static_string("brevikon-busy");
+}
+
+GQuark OwnStateSetMark() {
+    return g_quark_from_static_string("brevikon-own-state-set");
+}
+
+AtkStateSet* BusyAwareStateSet(AtkObject* object) {
+    AtkStateSet* states = nullptr;
+    // The class that was given this function, or the nearest one above, keeps its own.
+    for (GType type = G_OBJECT_TYPE(object); type != 0 && !states; type = g_type_parent(type)) {
+        if (auto* own = static_cast<OwnStateSet*>(g_type_get_qdata(type, OwnStateSetMark())))
+            states = own->function ? own->function(object) : atk_state_set_new();
+    }
+    if (!states)
+        states = atk_state_set_new();
+    if (g_object_get_qdata(G_OBJECT(object), BusyMark()))
+        atk_state_set_add_state(states, ATK_STATE_BUSY);
+    return states;
+}
+
+void ReportBusyState(AtkObject* object) {
+    AtkObjectClass* objectClass = ATK_OBJECT_GET_CLASS(object);
+    if (objectClass->ref_state_set == BusyAwareStateSet)
+        return;
+    // Kept for the life of the program, as the class is.
+    g_type_set_qdata(G_OBJECT_TYPE(object), OwnStateSetMark(),
+                     new OwnStateSet{objectClass->ref_state_set});
+    objectClass->ref_state_set = BusyAwareStateSet;
+}
+
 } // namespace
 
 wxStaticText* MakeStaticText(wxWindow* parent, wxWindowID id, const wxPoint& pos,
@@ -79,4 +119,13 @@ void DescribeField(wxWindow& label, wxWindow& field) {
 void NameControl(wxWindow& control, const wxString& name) {
     if (AtkObject* object = AccessibleOf(control))
         atk_object_set_name(object, name.utf8_str());
+}
+
+void MarkBusy(wxWindow& window, bool busy) {
+    AtkObject* object = AccessibleOf(window);
+    if (!object)
+        return;
+    ReportBusyState(object);
+    g_object_set_qdata(G_OBJECT(object), BusyMark(), busy ? GINT_TO_POINTER(1) : nullptr);
+    atk_object_notify_state_change(object, ATK_STATE_BUSY, busy);
 }

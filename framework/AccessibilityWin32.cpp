@@ -1,6 +1,8 @@
 // What assistive technologies are told on Windows. The system's accessibility (UI Automation and
 // MSAA) already names each field by the label before it in the tab order, calls a dialog a dialog
-// and reads a message box's text: the controls the templates make need nothing more.
+// and reads a message box's text: the controls the templates make need nothing more. A busy
+// state would need an accessible object of the program's own for the window; there is none, and
+// the window, disabled while the program works, is read as unavailable.
 #include "Accessibility.h"
 
 wxStaticText* MakeStaticText(wxWindow* parent, wxWindowID id, const wxPoint& pos,
@@ -20,3 +22,4 @@ void DescribeField(wxWindow& /*label*/, wxWindow& /*field*/) {}
 void NameControl(wxWindow& control, const wxString& name) {
     control.SetName(name);
 }
+void MarkBusy(wxWindow& /*window*/, bool /*busy*/) {}

@@ -1,5 +1,6 @@
 #include "BlockingStep.h"
 
+#include "Accessibility.h"
 #include "CWnd.h"
 #include "InputBlock.h"
 
@@ -8,6 +9,7 @@
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace {
@@ -45,6 +47,23 @@ private:
     bool m_wasEnabled = false;
 };
 
+// Assistive technologies hear that the window is busy for as long as the step runs.
+class BusyForAssistiveTechnology {
+public:
+    explicit BusyForAssistiveTechnology(wxWindow& window) : m_window(&window) {
+        MarkBusy(window, true);
+    }
+    ~BusyForAssistiveTechnology() {
+        if (m_window)
+            MarkBusy(*m_window, false);
+    }
+    BusyForAssistiveTechnology(const BusyForAssistiveTechnology&) = delete;
+    BusyForAssistiveTechnology& operator=(const BusyForAssistiveTechnology&) = delete;
+
+private:
+    wxWeakRef<wxWindow> m_window;
+};
+
 } // namespace
 
 int RunBlockingStep(CWnd& window, const std::function<int()>& step) {
@@ -53,6 +72,7 @@ int RunBlockingStep(CWnd& window, const std::function<int()>& step) {
         return step();
 
     const InputBlock blocked(toolkitWindow);
+    const BusyForAssistiveTechnology announced(*toolkitWindow);
     const BusyLook busy(*toolkitWindow);
     int result = 0;
     wxGUIEventLoop loop;

@@ -15,5 +15,6 @@ constexpr std::chrono::milliseconds kBusyLookDelay{150};
 // Runs `step` off the user-interface thread and returns its result. From the start `window`
 // takes no input, looking as before (InputBlock.h); once the step has run for kBusyLookDelay the
 // window is disabled and shows the busy cursor, until the step ends; then it is enabled again if
-// it was before. The step must not touch the windows.
+// it was before. Assistive technologies are told from the start that the window is busy, until
+// the step ends. The step must not touch the windows.
 int RunBlockingStep(CWnd& window, const std::function<int()>& step);

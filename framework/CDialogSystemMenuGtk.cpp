@@ -1,7 +1,7 @@
 // The dialog's system menu on GTK. A program has no access to the window manager's menu there,
 // so the system menu is the dialog's context menu (right-click on the dialog's background,
 // Shift+F10 or the Menu key outside a text field): the system's close entry first, then what the
-// dialog appends.
+// dialog appends. A click opens it at the pointer, a key at the focused control.
 #include "CDialog.h"
 
 #include "InputBlock.h"
@@ -19,6 +19,21 @@ bool HasOwnContextMenu(const wxObject* clicked) {
     return dynamic_cast<const wxTextCtrl*>(clicked) != nullptr;
 }
 
+// Where the menu shows, in the client coordinates of `window`. A click opens it at the pointer
+// (the default position). A key (Shift+F10, the Menu key) gives no position, and the menu drops
+// from the lower left corner of the control that has the focus, as the toolkit's own widgets place
+// theirs, or from the window's corner when the window itself has it: never at a pointer that may
+// be anywhere on the screen.
+wxPoint MenuPosition(const wxWindow& window, const wxContextMenuEvent& event) {
+    if (event.GetPosition() != wxDefaultPosition)
+        return wxDefaultPosition;
+    const auto* control = dynamic_cast<const wxWindow*>(event.GetEventObject());
+    if (!control || control == &window || !control->IsShownOnScreen())
+        return wxPoint(0, 0);
+    const wxRect rect = control->GetScreenRect();
+    return window.ScreenToClient(wxPoint(rect.x, rect.y + rect.height));
+}
+
 } // namespace
 
 void CDialog::BuildSystemMenu(wxDialog& window) {
@@ -33,7 +48,8 @@ void CDialog::BuildSystemMenu(wxDialog& window) {
         }
         if (!TakesInput(window) || !m_systemMenu)
             return;
-        const int chosen = window.GetPopupMenuSelectionFromUser(m_systemMenu->Menu());
+        const int chosen =
+            window.GetPopupMenuSelectionFromUser(m_systemMenu->Menu(), MenuPosition(window, event));
         if (chosen != wxID_NONE)
             SendSysCommand(m_systemMenu->CommandOf(chosen));
     });

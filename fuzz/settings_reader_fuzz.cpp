@@ -151,7 +151,7 @@ bool AddressFits(std::string_view email) {
         if (scrambled == 0 || IsFieldSpace(scrambled))
             return false;
     }
-    for (const char* prefix : {"k1:", "f1:"})
+    for (const char* prefix : {"k1:", "f1:", "d1:"})
         if (Scrambled(email).rfind(prefix, 0) == 0)
             return false;
     return true;
@@ -298,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(sandbox.file, std::string_view(reinterpret_cast<const char*>(data), size));
     const Settings read = Read();
     // Only a word with the sealed prefix descrambles to a text that begins like these.
-    for (const char* prefix : {"k1:", "f1:"})
+    for (const char* prefix : {"k1:", "f1:", "d1:"})
         FUZZ_CHECK(read.password.rfind(Scrambled(prefix), 0) != 0,
                    "a sealed word that does not unseal was descrambled");
     if (read.result == TRUE)

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int kBase64 = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
-constexpr std::string_view kKeyringPrefix = "k1:";
-constexpr std::string_view kKeyFilePrefix = "f1:";
 constexpr std::size_t kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
 // Nonce and sealed bytes of the longest word the reader takes.
 constexpr std::size_t kMaxSealedSize = kMaxPasswordWordLength * 3 / 4;
@@ -23,10 +21,6 @@ bool Refuse(std::string* why, std::string reason) {
 }
 
 } // namespace
-
-bool PasswordSeal::IsSealedWord(std::string_view word) {
-    return word.starts_with(kKeyringPrefix) || word.starts_with(kKeyFilePrefix);
-}
 
 bool PasswordSeal::Seal(std::string_view password, std::string& word, std::string* why) const {
     word.clear();

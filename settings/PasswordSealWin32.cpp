@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kProtectedPrefix = "d1:";
 constexpr DWORD kBase64 = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
 
 bool Refuse(std::string* why, std::string reason) {
@@ -23,10 +22,6 @@ bool Refuse(std::string* why, std::string reason) {
 }
 
 } // namespace
-
-bool PasswordSeal::IsSealedWord(std::string_view word) {
-    return word.starts_with(kProtectedPrefix);
-}
 
 bool PasswordSeal::Seal(std::string_view password, std::string& word, std::string* why) const {
     word.clear();
@@ -53,7 +48,7 @@ bool PasswordSeal::Seal(std::string_view password, std::string& word, std::strin
 
 bool PasswordSeal::Unseal(std::string_view word, char* out, std::size_t outSize,
                           KeyringTrouble* /*trouble*/) const {
-    if (!IsSealedWord(word) || word.size() > kMaxPasswordWordLength)
+    if (!word.starts_with(kProtectedPrefix) || word.size() > kMaxPasswordWordLength)
         return false;
     word.remove_prefix(kProtectedPrefix.size());
     std::vector<BYTE> sealed(word.size());

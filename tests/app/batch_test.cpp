@@ -354,6 +354,15 @@ TEST_F(Batch, NothingToLogInWithMakesNoConnection) {
              fs::remove_all(fs::path(std::getenv("XDG_DATA_HOME")) / "brevikon");
          },
          unstored("no saved password that can be used in " + path)},
+        {"a password protected on Windows",
+         [&] {
+             Store(1, kEmail, kPassword);
+             std::string bytes = *ReadFileBytes(path);
+             bytes.replace(bytes.rfind("f1:"), std::string::npos,
+                           "d1:AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAA" + std::string(180, 'Q') + "\r\n");
+             WriteFileBytes(path, bytes);
+         },
+         unstored("no saved password that can be used in " + path)},
         {"an empty address line before a sealed password word",
          [&] {
              Store(1, kEmail, kPassword);

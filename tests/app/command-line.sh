@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The built program's command line, run inside desktop-session.sh: --help and --version without
-# any display; arguments it does not take refused with one line and status 64 before any window;
-# GTK's own options still taken, and the dialog's WM_CLASS naming the desktop entry.
-# Usage: command-line.sh <brevikon> <version> <desktop entry>
+# The built program's command line, run inside desktop-session.sh: --help and --version (with the
+# copyright and the licence) without any display; arguments it does not take refused with one
+# line and status 64 before any window; GTK's own options still taken, and the dialog's WM_CLASS
+# naming the desktop entry.
+# Usage: command-line.sh <brevikon> <version> <desktop entry> <copyright file>
 set -euo pipefail
-program=$1 version=$2 entry=$3
+program=$1 version=$2 entry=$3 copyright=$4
 status=0
 fail() {
     echo "FAIL: $*" >&2
@@ -36,7 +37,15 @@ no_display=(env -u DISPLAY -u WAYLAND_DISPLAY)
 # --version and --help need no display and open nothing.
 run "${no_display[@]}" "$program" --version
 [ "$rc" -eq 0 ] || fail "--version: status $rc"
-[ "$(cat "$out")" = "Brevikon $version" ] || fail "--version prints: $(cat "$out")"
+# As GNU programs do: the name and version, then who holds the copyright and under which licence,
+# as the package's copyright file states them.
+holder=$(sed -n 's/^Copyright: //p' "$copyright" | head -n1)
+licence=$(sed -n 's/^License: \(LicenseRef-\)\{0,1\}//p' "$copyright" | head -n1)
+mapfile -t lines <"$out"
+if [ "${#lines[@]}" -ne 3 ] || [ "${lines[0]}" != "Brevikon $version" ] ||
+    [ "${lines[1]}" != "Copyright (C) $holder" ] || [[ ${lines[2]} != "License $licence"* ]]; then
+    fail "--version prints: $(cat "$out")"
+fi
 [ ! -s "$err" ] || fail "--version writes to standard error: $(cat "$err")"
 run "${no_display[@]}" "$program" --help
 cp "$out" "$scratch/help"

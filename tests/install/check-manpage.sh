@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the installed manual page: compressed intact, formatted without warnings, a NAME line that
 # the whatis database can read, the sections a reader looks for (the options, the exit statuses,
-# the environment, the files, what the log-in exposes, the batch log-in), and the version and server host of this
-# build filled in. Usage: check-manpage.sh <page.1.gz> <version> <server host>
+# the environment, the files, what the log-in exposes, the batch log-in), no page of GTK 2 named,
+# and the version and server host of this build filled in.
+# Usage: check-manpage.sh <page.1.gz> <version> <server host>
 set -euo pipefail
 page=$1 version=$2 host=$3
 status=0
@@ -33,6 +34,10 @@ statuses=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text" | grep -oE '^ +[0-9]+ '
     tr '\n' ' ')
 [ "$statuses" = "0 1 64 74 0 69 74 76 77 78 " ] ||
     fail "EXIT STATUS lists \"$statuses\", not 0, 1, 64 and 74, then --batch's 0, 69, 74, 76, 77 and 78"
+# GTK 3 has no manual page of its options; gtk-options(7) is GTK 2's.
+if grep -n 'gtk-options' <<<"$text"; then
+    fail "the page points to gtk-options(7), which describes GTK 2"
+fi
 if zcat "$page" | grep -n '@'; then
     fail "a placeholder is left unfilled"
 fi

@@ -333,6 +333,12 @@ TEST_F(SettingsFileTest, ASealedWordThatDoesNotUnsealGivesAnEmptyPassword) {
              bytes[bytes.rfind("f1:")] = 'k';
              WriteFileBytes(file, bytes);
          }},
+        {"a word protected on Windows",
+         [](auto& file, auto&) {
+             WriteFileBytes(file, "1\r\n" + Scrambled("user@example") +
+                                      "\r\nd1:AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAA" +
+                                      std::string(180, 'Q') + "\r\n");
+         }},
     };
     for (const SpoilCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,6 +396,8 @@ TEST_F(SettingsFileTest, ASaveWithFlag0NeverLeavesAnOlderPasswordStored) {
          "0\r\n\r\n\r\n"},
         {"address that cannot be held, with a password", text255, "geheim", "0\r\n\r\n\r\n"},
         {"address that scrambles to a sealed word's prefix", Descrambled("f1:x"), "",
+         "0\r\n\r\n\r\n"},
+        {"address that scrambles to a protected word's prefix", Descrambled("d1:x"), "",
          "0\r\n\r\n\r\n"},
         {"password of 255 bytes", "new@example", text255,
          "0\r\n" + Scrambled("new@example") + "\r\n\r\n"},

@@ -3,9 +3,10 @@
 # sends them through XTest) as a user drives it: Shift+F10 opens the dialog's context menu, its
 # entry "Info über Brevikon" the About box; once that is closed (with Esc, with Enter or with a
 # click on its OK), the keys work on the dialog again: Esc ends it, and Space presses the button
-# that had the focus before. Each key waits for what it acts on (the window that has the focus, the
-# menu); a step that does not come about is reported with the program's standard error and whether
-# it still runs or how it ended. Runs inside desktop-session.sh with BREVIKON_TEST_WM=1.
+# that had the focus before. Shift+F10 and the Menu key open the menu on the dialog, never at the
+# pointer. Each key waits for what it acts on (the window that has the focus, the menu); a step
+# that does not come about is reported with the program's standard error and whether it still
+# runs or how it ended. Runs inside desktop-session.sh with BREVIKON_TEST_WM=1.
 # Usage: about-box-keys.sh <brevikon>
 set -euo pipefail
 program=$1
@@ -82,14 +83,21 @@ shown() {
     [ -n "$window" ]
 }
 
-# Whether a context menu of the program is on the screen.
+# Whether a context menu of the program is on the screen; its id goes to $menu.
 # shellcheck disable=SC2317 # run through await
 menu_shown() {
     local id
     for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        menu=$id
         [[ $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null) != *_POPUP_MENU* ]] || return 0
     done
     return 1
+}
+
+# Whether no context menu of the program is on the screen.
+# shellcheck disable=SC2317 # run through await
+no_menu_shown() {
+    ! menu_shown
 }
 
 # Whether the window $1 has the keyboard focus.
@@ -158,6 +166,39 @@ for way in Esc Enter OK; do
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
     pid=
 done
+
+# A menu opened from the keyboard shows on the dialog, at its focused control, wherever the pointer
+# is: here in the screen's far corner, outside the dialog.
+"$program" >/dev/null 2>"$scratch/err" </dev/null &
+pid=$!
+if await shown "VELDRA Brevikon"; then
+    dialog=$window
+    xdotool windowactivate "$dialog" >/dev/null 2>&1 || true
+    await active "$dialog" || step_failed "menu keys: the dialog did not get the focus"
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    left=$X top=$Y right=$((X + WIDTH)) bottom=$((Y + HEIGHT))
+    xdotool mousemove 1275 1020
+    sleep 0.3
+    for key in shift+F10 Menu; do
+        xdotool key "$key"
+        if ! await menu_shown; then
+            step_failed "$key opened no context menu"
+            continue
+        fi
+        eval "$(xdotool getwindowgeometry --shell "$menu")"
+        if [ "$X" -lt "$left" ] || [ "$X" -gt "$right" ] || [ "$Y" -lt "$top" ] ||
+            [ "$Y" -gt "$bottom" ]; then
+            fail "$key opened the menu at $X,$Y, outside the dialog at $left,$top-$right,$bottom"
+        fi
+        xdotool key Escape
+        await no_menu_shown || step_failed "$key: Esc did not close the menu"
+        sleep 0.2
+    done
+else
+    step_failed "menu keys: the dialog did not open"
+fi
+if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+pid=
 
 # Space presses the button that had the focus when the About box opened: OK, which logs in and
 # reports that no connection could be made.

@@ -1,11 +1,12 @@
 // What a screen reader learns about the log-in dialog and the message boxes over AT-SPI: each
 // field named by its label, the address field described by its hint, the check box by its text,
 // the logo by its name, the window a dialog, a box an alert; and no relation between the objects
-// besides the ones the template means. Roles are compared by their AT-SPI constants, whatever
-// name a version of AT-SPI gives them. A reader of the accessibility bus (atspi_tree.py) runs
-// beside the dialog.
+// besides the ones the template means; while the log-in runs, the dialog is busy. Roles are
+// compared by their AT-SPI constants, whatever name a version of AT-SPI gives them. A reader of
+// the accessibility bus (atspi_tree.py) runs beside the dialog.
 #include "dialog_fixture.h"
 #include "tests/support/ExpectedTexts.h"
+#include "tests/support/ScriptedPop3Peer.h"
 #include "ui/CLoginDlg.h"
 #include "ui/ResourceIds.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -58,18 +60,27 @@ std::string RoleName(int role, const std::string& spelled) {
     return spelled;
 }
 
+// AT-SPI's state constant for an object that is busy (ATSPI_STATE_BUSY).
+constexpr int kBusyState = 3;
+
 struct AtspiObject {
     int role = -1;
     std::string roleName, name, description, relations;
+    std::vector<int> states;
+
+    bool Busy() const {
+        return std::find(states.begin(), states.end(), kBusyState) != states.end();
+    }
 };
 
-// The reader's account of the window titled `title`, read while the dialog stays responsive.
-std::vector<AtspiObject> ReadTree(const std::string& title) {
+// The reader's account of the window titled `title`, read while the dialog stays responsive;
+// `options` go to the reader before the title.
+std::vector<AtspiObject> ReadTree(const std::string& title, const std::string& options = "") {
     std::atomic<bool> done{false};
     std::string output;
     std::thread reader([&] {
-        const std::string command =
-            std::string("/usr/bin/python3 ") + BREVIKON_ATSPI_TREE + " '" + title + "' 10";
+        const std::string command = std::string("/usr/bin/python3 ") + BREVIKON_ATSPI_TREE + " " +
+                                    options + " '" + title + "' 10";
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char buffer[4096];
             size_t n;
@@ -89,9 +100,13 @@ std::vector<AtspiObject> ReadTree(const std::string& title) {
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '\t');)
             fields.push_back(field);
-        fields.resize(5);
+        fields.resize(6);
         const int role = std::atoi(fields[0].c_str());
-        tree.push_back({role, RoleName(role, fields[1]), fields[2], fields[3], fields[4]});
+        std::vector<int> states;
+        std::istringstream numbers(fields[5]);
+        for (std::string number; std::getline(numbers, number, ',');)
+            states.push_back(std::atoi(number.c_str()));
+        tree.push_back({role, RoleName(role, fields[1]), fields[2], fields[3], fields[4], states});
     }
     return tree;
 }
@@ -123,21 +138,42 @@ std::vector<std::string> Relations(const std::vector<AtspiObject>& tree) {
     return lines;
 }
 
+// The built program, against `server`, until the object goes.
+class StartedProgram {
+public:
+    explicit StartedProgram(const std::string& server) : m_pid(fork()) {
+        if (m_pid == 0) {
+            setenv("BREVIKON_SERVER", server.c_str(), 1);
+            execl(BREVIKON_BINARY, "brevikon", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~StartedProgram() {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // Presses `key` in the program's window titled `title`, as the user does on the keyboard.
+    void PressKey(const std::string& title, const std::string& key) const {
+        const std::string command = "xdotool search --sync --onlyvisible --pid " +
+                                    std::to_string(m_pid) + " --name '^" + title +
+                                    "$' windowfocus key " + key;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+private:
+    pid_t m_pid;
+    // The reader asks every program on the bus, this one too: it answers from an event loop.
+    wxEventLoop m_loop;
+    wxEventLoopActivator m_active{&m_loop};
+};
+
 // What the reader finds of the built program's dialog, which the program shows on its own.
 std::vector<AtspiObject> ProgramDialogTree() {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("BREVIKON_SERVER", "127.0.0.1:1", 1);
-        execl(BREVIKON_BINARY, "brevikon", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // The reader asks every program on the bus, this one too: it answers from an event loop.
-    wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    std::vector<AtspiObject> tree = ReadTree("VELDRA Brevikon");
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return tree;
+    const StartedProgram program("127.0.0.1:1");
+    return ReadTree("VELDRA Brevikon");
 }
 
 void ExpectTheLogInDialogsAccount(const std::vector<AtspiObject>& tree) {
@@ -181,6 +217,31 @@ TEST_F(Accessibility, TheFieldsAreNamedByTheirLabelsAndTheWindowIsADialog) {
     }
     SCOPED_TRACE("the built program's dialog");
     ExpectTheLogInDialogsAccount(ProgramDialogTree());
+}
+
+// While the log-in runs (the server keeps silent), the built program's dialog is busy for a screen
+// reader; once it is over (the server has hung up and the box says so), the dialog is busy no
+// longer, and neither is the box.
+TEST_F(Accessibility, TheDialogIsBusyWhileTheLogInRuns) {
+    using namespace pop3test;
+    std::optional<ScriptedPop3Peer> peer(std::in_place, std::vector<Step>{Pause(Millis(20000))});
+    const StartedProgram program("127.0.0.1:" + std::to_string(peer->Port()));
+    const std::vector<AtspiObject> before = ReadTree("VELDRA Brevikon");
+    ASSERT_FALSE(before.empty()) << "the reader found no dialog";
+    EXPECT_FALSE(before[0].Busy());
+    program.PressKey("VELDRA Brevikon", "Return"); // the default button, OK
+    const std::vector<AtspiObject> during = ReadTree("VELDRA Brevikon", "--until-busy");
+    ASSERT_FALSE(during.empty()) << "the reader found no dialog";
+    EXPECT_TRUE(peer->ClientConnected()) << "OK started the log-in";
+    EXPECT_TRUE(during[0].Busy()) << Describe(during);
+
+    peer.reset(); // hangs up before its greeting
+    const std::vector<AtspiObject> box = ReadTree(kCommError);
+    ASSERT_FALSE(box.empty()) << "the reader found no box";
+    EXPECT_FALSE(box[0].Busy());
+    const std::vector<AtspiObject> after = ReadTree("VELDRA Brevikon");
+    ASSERT_FALSE(after.empty()) << "the reader found no dialog";
+    EXPECT_FALSE(after[0].Busy());
 }
 
 // Every box the dialog shows is an alert that reads its body, with no relation to anything: none

@@ -2,14 +2,16 @@
 """Prints what a screen reader learns over AT-SPI about the window titled TITLE: one line per
 accessible object in the window, depth first, as
 
-    role <TAB> role name <TAB> name <TAB> description <TAB> relations
+    role <TAB> role name <TAB> name <TAB> description <TAB> relations <TAB> states
 
 The role is the number of its AT-SPI role constant (43 for a push button), which every version of
 AT-SPI keeps, where the role's name, and even the constant's, differ from one version to the next
 ("push button" on Debian 12, "button" on Debian 13). The relations are every relation the object has, of any type, as
 "type:target name" joined by "|" ("labelled-by:Ihre E-Mail-Adresse|described-by:..."); a target in
-another window is marked "@other window title". The window itself comes first.
-Usage: atspi_tree.py TITLE [TIMEOUT_S]
+another window is marked "@other window title". The states are the numbers of the object's AT-SPI
+state constants (3 busy), joined by ",". The window itself comes first.
+With --until-busy, the tree is printed once the window is busy (or when the time is up).
+Usage: atspi_tree.py [--until-busy] TITLE [TIMEOUT_S]
 Exit status 1 when no application shows such a window within the time.
 """
 import sys
@@ -60,9 +62,14 @@ def relations(node, window):
     return "|".join(found)
 
 
+def states(node):
+    state_set = node.get_state_set()
+    return ",".join(str(int(s)) for s in state_set.get_states()) if state_set else ""
+
+
 def walk(node, window, out):
     fields = [str(int(node.get_role())), clean(node.get_role_name()), clean(node.get_name()),
-              clean(node.get_description()), relations(node, window)]
+              clean(node.get_description()), relations(node, window), states(node)]
     out.append("\t".join(fields))
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
@@ -71,8 +78,12 @@ def walk(node, window, out):
 
 
 def main():
-    title = sys.argv[1]
-    deadline = time.monotonic() + (float(sys.argv[2]) if len(sys.argv) > 2 else 10)
+    args = sys.argv[1:]
+    until_busy = bool(args) and args[0] == "--until-busy"
+    if until_busy:
+        args = args[1:]
+    title = args[0]
+    deadline = time.monotonic() + (float(args[1]) if len(args) > 1 else 10)
     while True:
         window = find_window(title)
         if window is not None or time.monotonic() > deadline:
@@ -81,6 +92,10 @@ def main():
     if window is None:
         print(f"no window titled {title!r}", file=sys.stderr)
         return 1
+    while until_busy and time.monotonic() < deadline:
+        if window.get_state_set().contains(Atspi.StateType.BUSY):
+            break
+        time.sleep(0.05)
     lines = []
     walk(window, window, lines)
     print("\n".join(lines))

@@ -272,7 +272,11 @@ host() { wine "$console_host" "$@" 2>&1 | tr -d '\r'; }
 expect "console of code page 850, wrong password" \
     "console: Überprüfen sie Usernamen und Password! UserName oder Password falsch|status: 77" \
     "$(BREVIKON_SERVER=127.0.0.1:$other_port host 850 "$program_win" --batch | paste -sd '|')"
-expect "console, --version" "console: Brevikon $version|status: 0" \
+# --version's three lines (name and version, copyright, licence), as the console shows them.
+wine cmd /c "$program_win" --version >"$scratch/out" 2>/dev/null || true
+expect "--version, redirected: its first line" "Brevikon $version" \
+    "$(tr -d '\r' <"$scratch/out" | head -n1)"
+expect "console, --version" "$(tr -d '\r' <"$scratch/out" | sed 's/^/console: /' | paste -sd '|')|status: 0" \
     "$(host 850 "$program_win" --version | paste -sd '|')"
 expect "no console, logged in: nothing written" "status: 0" \
     "$(BREVIKON_SERVER=127.0.0.1:$port host detached "$program_win" --batch | paste -sd '|')"

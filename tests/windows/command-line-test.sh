@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # brevikon.exe's command line under Wine, without a display: /?, -h and --help print the usage of
 # the Windows program (its settings in the profile, no toolkit options, no key file, no manual
-# page), --version its version, and an argument it does not take is refused with one line and
+# page), --version its version, copyright and licence, and an argument it does not take is refused with one line and
 # status 64, as on Linux.
 # Usage: command-line-test.sh <brevikon.exe> <version>   (WINEPREFIX set by the test)
 set -euo pipefail
@@ -26,8 +26,12 @@ run() {
     tr -d '\r' <"$err.crlf" >"$err"
 }
 
+# --version: the name and version, the copyright holder and the licence, as on Linux.
 run --version
-if [ "$rc" -ne 0 ] || [ "$(cat "$out")" != "Brevikon $version" ] || [ -s "$err" ]; then
+mapfile -t lines <"$out"
+if [ "$rc" -ne 0 ] || [ "${#lines[@]}" -ne 3 ] || [ "${lines[0]}" != "Brevikon $version" ] ||
+    [[ ${lines[1]} != "Copyright (C) "?* ]] || [[ ${lines[2]} != "License "?* ]] ||
+    [ -s "$err" ]; then
     fail "--version: status $rc, prints $(cat "$out") $(cat "$err")"
 fi
 

@@ -272,6 +272,9 @@ TEST(StoredPassword, DamagedWordGivesEmptyFieldAndOldWordsRead) {
         {sealed.substr(0, sealed.size() - 8), ""},
         {"d1:" + std::string(40, 'A'), ""},
         {"d1:not base64 at all", ""},
+        // Words of the Linux build, which this one cannot open, are never descrambled.
+        {"f1:" + std::string(60, 'Q'), ""},
+        {"k1:" + std::string(60, 'Q'), ""},
         {ScrambledWord("alt"), "alt"},
     };
     for (const auto& [word, expected] : cases) {
