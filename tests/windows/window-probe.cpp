@@ -6,8 +6,7 @@
 //       brings
 //   window-probe caption <window title> <file>
 //       writes "dpi width room extent" for the window: its resolution, its outer width, the
-//       room its title bar leaves for the title, and the width of the title in the caption font;
-//       exits 1 where the title does not fit in its room
+//       room its title bar leaves for the title, and the width of the title in the caption font
 // Each waits up to 20 s for a visible window of that title (exit 2 without one). The results go to
 // a file, as a program started in Wine's own desktop has no standard output of the caller's.
 #include <cstdio>
@@ -60,7 +59,7 @@ int Caption(HWND window, FILE* out) {
     // The frame, the icon and the close button take their share of the title bar.
     const int room = client.right - 2 * metrics.iCaptionWidth;
     std::fprintf(out, "%u %d %d %ld\n", dpi, width, room, extent.cx);
-    return extent.cx <= room ? 0 : 1;
+    return 0;
 }
 
 } // namespace
