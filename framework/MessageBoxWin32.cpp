@@ -4,7 +4,7 @@
 // The system sizes its box to the body and the buttons only, and cuts a longer caption with an
 // ellipsis in the title bar. Once the box has laid itself out (its WM_INITDIALOG has returned), a
 // hook on the thread widens it to its whole caption (up to its screen's work area), about its
-// centre, and centres the OK button in it again.
+// centre; its OK button keeps its place, centred or at the right.
 #include "MessageBox.h"
 
 #include <algorithm>
@@ -73,18 +73,30 @@ void WidenToCaption(HWND box) {
     const int wanted = std::min(CaptionWindowWidth(box), static_cast<int>(area.right - area.left));
     if (wanted <= width)
         return;
+    // Where the system put the button: centred (Wine, the classic look) or at the right (the
+    // boxes of Windows Vista and later). It stays so in the wider box.
+    const HWND ok = GetDlgItem(box, IDOK);
+    RECT button{}, client{};
+    if (ok) {
+        GetWindowRect(ok, &button);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&button), 2);
+    }
+    GetClientRect(box, &client);
+    const int rightMargin = client.right - button.right;
+    const bool centred = button.left <= 2 * rightMargin + 2; // not far more room on the left
+
     const int centre = (window.left + window.right) / 2;
     const int left = std::clamp(centre - wanted / 2, static_cast<int>(area.left),
                                 static_cast<int>(area.right) - wanted);
     SetWindowPos(box, nullptr, left, window.top, wanted, window.bottom - window.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    if (const HWND ok = GetDlgItem(box, IDOK)) {
-        RECT button{}, client{};
-        GetWindowRect(ok, &button);
-        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&button), 2);
+    if (ok) {
         GetClientRect(box, &client);
-        SetWindowPos(ok, nullptr, (client.right - (button.right - button.left)) / 2, button.top, 0,
-                     0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const int buttonWidth = button.right - button.left;
+        const int buttonLeft =
+            centred ? (client.right - buttonWidth) / 2 : client.right - rightMargin - buttonWidth;
+        SetWindowPos(ok, nullptr, buttonLeft, button.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
