@@ -1,9 +1,15 @@
 // The log-in dialog's OK: the log-in exchange, run off the user-interface thread as one blocking
 // step, and exactly one message box for its outcome. The dialog ends on every path.
+//
+// The fields are read once, when OK is chosen: that address and password go on the wire, and after
+// a success the same values (and the save flag as it stood then) are what the program keeps. The
+// dialog ends without reading its controls again, whatever they show by then.
 #include "CLoginDlg.h"
 
 #include "LoginReports.h"
+#include "ResourceIds.h"
 #include "framework/BlockingStep.h"
+#include "framework/DataExchange.h"
 #include "pop3/LoginExchange.h"
 #include "pop3/ServerAddress.h"
 
@@ -17,12 +23,14 @@ void CLoginDlg::ShowOutcome(LoginOutcome outcome) {
 void CLoginDlg::EndFailed(LoginOutcome outcome) {
     ShowOutcome(outcome);
     m_loggedIn = 0;
-    CDialog::OnOK();
+    EndDialog(IDOK);
 }
 
 void CLoginDlg::OnOK() {
     m_passwordEdit.GetWindowTextA(m_password);
     m_emailEdit.GetWindowTextA(m_email);
+    CDataExchange readFlag(this, TRUE);
+    DDX_Check(&readFlag, IDC_SAVE_PASSWORD, m_savePassword);
     m_loggedIn = 1;
 
     // The exchange, and with it the connection, lasts until the outcome has been shown.
@@ -56,7 +64,7 @@ void CLoginDlg::OnOK() {
 
     m_loggedIn = 1;
     ShowOutcome(LoginOutcome::kLoggedIn);
-    CDialog::OnOK();
+    EndDialog(IDOK);
 }
 
 int CLoginDlg::CheckStep(int nResult) {

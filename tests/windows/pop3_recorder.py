@@ -1,17 +1,20 @@
 #!/usr/bin/python3
 """A POP3 peer that answers every command with "+OK" and records, per connection, every byte the
 client sends: <dir>/connection-<n>.bin. It prints its port on standard output once it listens
-on 127.0.0.1 and serves until it is killed.
+on 127.0.0.1 and serves until it is killed. With a number of seconds after the directory, it greets
+each connection that much later.
 
-Usage: pop3_recorder.py <dir>"""
+Usage: pop3_recorder.py <dir> [greeting delay in seconds]"""
 import socket
 import sys
 import threading
+import time
 
 
-def serve(client, path):
+def serve(client, path, delay):
     received = b""
     with client:
+        time.sleep(delay)
         client.sendall(b"+OK ready\r\n")
         pending = b""
         while True:
@@ -31,6 +34,7 @@ def serve(client, path):
 
 def main():
     directory = sys.argv[1]
+    delay = float(sys.argv[2]) if len(sys.argv) > 2 else 0.0
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(4)
@@ -39,7 +43,7 @@ def main():
     while True:
         client, _ = listener.accept()
         count += 1
-        threading.Thread(target=serve, args=(client, f"{directory}/connection-{count}.bin"),
+        threading.Thread(target=serve, args=(client, f"{directory}/connection-{count}.bin", delay),
                          daemon=True).start()
 
 
