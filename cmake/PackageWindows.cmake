@@ -9,14 +9,28 @@
 # with SCHEDULEDLOGIN=1, the scheduled log-in for every user.
 #
 # With -DBREVIKON_SIGN_PKCS12=<file.p12> and -DBREVIKON_SIGN_PASSWORD_FILE=<file> every program
-# and package is signed with that code-signing certificate (cmake/windows/CPackSign.cmake), each
+# and package is signed with that code-signing certificate (cmake/windows/CPackWindows.cmake), each
 # before it is packed into the next.
 # Included from the top-level CMakeLists.txt once the target brevikon exists.
 set(package_dir ${CMAKE_BINARY_DIR}/package)
 
-# Texts for Windows: CRLF line ends, which every Windows editor shows as lines.
-configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${package_dir}/README.txt @ONLY
-               NEWLINE_STYLE CRLF)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(BREVIKON_PYTHON ${Python3_EXECUTABLE})
+include(${CMAKE_CURRENT_LIST_DIR}/windows/WindowsText.cmake)
+
+# Texts for Windows: CRLF line ends, which every Windows editor shows as lines, and a
+# byte-order mark, by which Notepad reads the German text as UTF-8.
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${package_dir}/README.txt.utf8
+               @ONLY)
+windows_text(${package_dir}/README.txt.utf8 ${package_dir}/README.txt utf-8-sig)
+
+# A licence for the installer's first page, where the provider gives one.
+set(BREVIKON_LICENCE_FILE "" CACHE FILEPATH
+    "A licence text (UTF-8) that the Windows installer asks to accept (none: no such page)")
+# CPack writes the page's text (cmake/windows/CPackWindows.cmake), so that `cpack -D
+# CPACK_BREVIKON_LICENCE_FILE=<file>` may give another.
+set(CPACK_BREVIKON_LICENCE_FILE ${BREVIKON_LICENCE_FILE})
+set(CPACK_BREVIKON_PYTHON ${Python3_EXECUTABLE})
 # The licence, as the Debian package's copyright file states it: its copyright and licence.
 file(STRINGS ${PROJECT_SOURCE_DIR}/data/copyright copyright_lines)
 set(BREVIKON_LICENCE "")
@@ -53,7 +67,7 @@ set(CPACK_BREVIKON_SIGN_PASSWORD_FILE ${BREVIKON_SIGN_PASSWORD_FILE})
 set(CPACK_BREVIKON_SIGN_TIMESTAMP ${BREVIKON_SIGN_TIMESTAMP})
 set(CPACK_BREVIKON_CMAKE_COMMAND ${CMAKE_COMMAND})
 set(CPACK_BREVIKON_SIGN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/windows/Sign.cmake)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/windows/CPackSign.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/windows/CPackWindows.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows/CPackSignStaged.cmake)
 
 set(CPACK_GENERATOR NSIS ZIP)
@@ -68,7 +82,6 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Brevikon)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Brevikon)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};brevikon;/")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_RESOURCE_FILE_LICENSE ${package_dir}/LICENCE.txt)
 
 set(CPACK_NSIS_DISPLAY_NAME "VELDRA Brevikon")
 set(CPACK_NSIS_URL_INFO_ABOUT ${BREVIKON_HOMEPAGE})
@@ -117,12 +130,7 @@ string(REPLACE "@TASK_NAME@" "${CPACK_BREVIKON_TASK_NAME}" msi_task "${msi_task}
 string(REPLACE "@TASK_COMMAND@" "%ProgramFiles%\\${CPACK_PACKAGE_INSTALL_DIRECTORY}\\brevikon.exe"
        msi_task "${msi_task}")
 # As the installer writes its own: UTF-16, little-endian, with CRLF line ends.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(CONFIGURE OUTPUT ${package_dir}/msi/task.xml.utf8 CONTENT "${msi_task}")
-execute_process(COMMAND ${Python3_EXECUTABLE} -c [[
-import sys
-text = open(sys.argv[1], encoding="utf-8").read().replace("\n", "\r\n")
-open(sys.argv[2], "wb").write(b"\xff\xfe" + text.encode("utf-16-le"))
-]] ${package_dir}/msi/task.xml.utf8 ${CPACK_BREVIKON_MSI_TASK} COMMAND_ERROR_IS_FATAL ANY)
+windows_text(${package_dir}/msi/task.xml.utf8 ${CPACK_BREVIKON_MSI_TASK} utf-16)
 
 include(CPack)

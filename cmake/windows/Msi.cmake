@@ -1,6 +1,6 @@
 # The MSI, made by CPack after the zip (CPACK_POST_BUILD_SCRIPTS) from the files it staged for
 # the zip in CPACK_TEMPORARY_DIRECTORY (signed already where a certificate is given,
-# CPackSign.cmake): this writes the WiX source from brevikon.wxs.in, builds
+# CPackWindows.cmake): this writes the WiX source from brevikon.wxs.in, builds
 # brevikon-<version>-win64.msi from it with wixl (msitools) beside the zip, and signs it.
 if(NOT CPACK_GENERATOR STREQUAL "ZIP")
   return()

@@ -27,52 +27,19 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 console_host=$2
 sandbox=$3
-for tool in wine wineserver winepath wineboot Xvfb xdotool makensis cpack python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+# shellcheck source-path=SCRIPTDIR source=wine-test.sh
+. "$(dirname "$0")/wine-test.sh"
 [ -x "${DOVECOT:-/usr/sbin/dovecot}" ] || { echo "skipped: Dovecot is not installed"; exit 77; }
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-wine-install.XXXXXX")
+start_scratch wine-install wine wineserver winepath wineboot Xvfb xdotool makensis cpack python3 \
+    msiinfo
 chmod 755 "$scratch" # Dovecot's own users reach their sandbox below it
-xvfb_pid=
 refusing_pid=
-cleanup() {
-    local status=$?
-    WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
+also_stop() {
     "$sandbox" stop "$scratch/dovecot" >/dev/null 2>&1 || true
     if [ -n "$refusing_pid" ]; then kill "$refusing_pid" 2>/dev/null || true; fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$scratch"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
-
-failures=0
-step() { printf '== %s (at %d s)\n' "$*" "$SECONDS"; }
-ok() { printf 'ok: %s\n' "$*"; }
-fail() {
-    printf 'FAIL: %s\n' "$*"
-    failures=$((failures + 1))
-}
-# expect <what> <expected> <seen>
-expect() {
-    if [ "$2" = "$3" ]; then ok "$1: $3"; else fail "$1: expected '$2', saw '$3'"; fi
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
-    >"$scratch/xvfb.log" 2>&1 </dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$scratch/display")"
-export DISPLAY
+start_display "$scratch"
 # The packages (and an older version's installer) are made while Wine makes its prefix.
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 # The older version differs from this one in the fourth part only, which Windows Installer does
@@ -86,11 +53,7 @@ mkdir "$scratch/packages"
     cpack --config "$build/CPackConfig.cmake" -G ZIP -D CPACK_PACKAGE_VERSION="$later" \
         -D CPACK_PACKAGE_FILE_NAME="brevikon-$later-win64") >"$scratch/cpack.log" 2>&1 &
 cpack_pid=$!
-export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME=$scratch/home
-mkdir -p "$HOME"
-wineboot -i >/dev/null 2>&1
-wineserver -w
+make_prefix
 
 port=$("$sandbox" start "$scratch/dovecot" --user demo@veldra.example:brevikon-demo --owner $$)
 # A server that refuses the password as Dovecot does, then closes the connection: Dovecot keeps it

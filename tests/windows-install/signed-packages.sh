@@ -11,30 +11,14 @@
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
-for tool in cpack openssl osslsigncode wixl msiextract python3 wine wineserver winepath wineboot; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-signed.XXXXXX")
-cleanup() {
-    local status=$?
-    WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
-    rm -rf "$scratch"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
+# shellcheck source-path=SCRIPTDIR source=wine-test.sh
+. "$(dirname "$0")/wine-test.sh"
+start_scratch signed cpack openssl osslsigncode wixl msiextract python3 wine wineserver winepath \
+    wineboot
 
-failures=0
-ok() { printf 'ok: %s\n' "$*"; }
-fail() {
-    printf 'FAIL: %s\n' "$*"
-    failures=$((failures + 1))
-}
 
 # Wine makes its prefix while the certificate and the packages are made.
-export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME=$scratch/home
-mkdir -p "$HOME"
+use_prefix
 (wineboot -i && wineserver -w) >/dev/null 2>&1 &
 prefix_pid=$!
 

@@ -1,6 +1,18 @@
 # Read by CPack for every package it makes (CPACK_PROJECT_CONFIG_FILE), after the settings that
-# `cpack -D` gives: where a code-signing certificate is named, the commands that sign what goes
-# into the packages and the packages themselves. The programs staged for a package are signed
+# `cpack -D` gives.
+#
+# The installer's licence page, where a licence text is given: that text as the page reads it.
+set(CPACK_BREVIKON_LICENCE_PAGE "")
+if(CPACK_BREVIKON_LICENCE_FILE)
+  set(BREVIKON_PYTHON ${CPACK_BREVIKON_PYTHON})
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsText.cmake)
+  set(CPACK_BREVIKON_LICENCE_PAGE ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/licence-page.txt)
+  file(MAKE_DIRECTORY ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages)
+  windows_text(${CPACK_BREVIKON_LICENCE_FILE} ${CPACK_BREVIKON_LICENCE_PAGE} utf-8-sig)
+endif()
+
+# Where a code-signing certificate is named, the commands that sign what goes into the packages
+# and the packages themselves. The programs staged for a package are signed
 # before they are packed (CPACK_PRE_BUILD_SCRIPTS, CPackSignStaged.cmake), the uninstaller
 # before the installer packs it and the installer once it is written (makensis' !uninstfinalize
 # and !finalize), the MSI once wixl has built it (Msi.cmake).
