@@ -17,11 +17,12 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-ap
 # mpop: a POP3 client of its own that brevikon --batch is measured against.
 bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev mpop libsecret-tools)
 # The Windows build: Debian's MinGW-w64, zlib for it, GoogleTest's sources, what fetches and
-# unpacks Debian's wxWidgets source, NSIS for the installer, and Wine with a display and Dovecot
-# to run the tests under.
+# unpacks Debian's wxWidgets source, NSIS for the installer, wixl and msitools for the MSI,
+# osslsigncode for the signatures (and openssl for the tests' certificates), and Wine with a
+# display and Dovecot to run the tests under.
 windows=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev googletest
-         dpkg-dev nsis wine wine64 python3-pefile xvfb xauth xdotool x11-utils imagemagick
-         dovecot-pop3d python3)
+         dpkg-dev nsis wixl msitools osslsigncode openssl wine wine64 python3-pefile xvfb xauth
+         xdotool x11-utils imagemagick dovecot-pop3d python3)
 
 case "${1:-build}" in
 build) wanted=("${build[@]}") ;;

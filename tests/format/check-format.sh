@@ -36,7 +36,8 @@ while IFS= read -r file; do
     fi
 done < <(ours -perm -u+x -o -name '*.sh')
 [ ${#scripts[@]} -gt 0 ] || { echo "FAIL: no shell scripts under $src" >&2; exit 1; }
-if ! "$shellcheck" "${scripts[@]}"; then
+# -x: a script may source another beside it (tests/windows-install/wine-test.sh).
+if ! "$shellcheck" -x "${scripts[@]}"; then
     echo "FAIL: shellcheck finds faults in the scripts" >&2
     status=1
 fi

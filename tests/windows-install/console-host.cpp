@@ -5,6 +5,7 @@
 //   console-host.exe CODEPAGE PROGRAM [ARGUMENT...]     the program may attach to the console
 //   console-host.exe detached PROGRAM [ARGUMENT...]     it starts with no console to attach to
 // Output: one "console: <line>" for each line the console holds (UTF-8), then "status: N".
+#include "Utf8.h"
 #include <string>
 #include <windows.h>
 
@@ -16,15 +17,6 @@ void Report(const std::string& line) {
     const std::string text = line + "\n";
     DWORD written = 0;
     WriteFile(g_report, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-std::string Utf8(const std::wstring& wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
 }
 
 // The rest of this program's own command line after its first two arguments, as given.

@@ -2,7 +2,7 @@
 # A Windows user's install of Brevikon, under Wine on a private X display, in a Wine prefix of
 # its own that this test makes:
 #   install-under-wine.sh <Windows build dir> <console-host.exe> <pop3-sandbox.sh>
-# 1. cpack builds the installer and the zip; the zip holds the program and its texts.
+# 1. cpack builds the installer, the zip and the MSI; the zip holds the program and its texts.
 # 2. An older version's installer (/S /SCHEDULEDLOGIN) puts the program, its Start-menu entry,
 #    the entry in Apps and features and the scheduled log-in's task in place.
 # 3. The installed program logs in against a real Dovecot through its dialog (keys typed with
@@ -14,6 +14,12 @@
 # 6. The silent uninstall (the entry's QuietUninstallString) leaves only pop3mail.ini.
 # 7. /ALLUSERS installs into Program Files, with the machine's entry and Start menu; its
 #    uninstall leaves only pop3mail.ini as well.
+# 8. The MSI's tables hold its name, publisher, version, icon, UpgradeCode and per-machine scope.
+# 9. msiexec /i /qn of an older version's MSI installs into Program Files, without the scheduled
+#    log-in; the program it installed logs in against Dovecot (--batch).
+# 10. This version's MSI with SCHEDULEDLOGIN=1, then a later one's with it, upgrade in place (one
+#    entry), the task made and kept; this version's then refuses to install over the later one.
+# 11. msiexec /x /qn removes everything, the task too, and leaves only pop3mail.ini.
 # What each step saw is printed. Exit status 77 (skipped) where Wine, Xvfb, xdotool, makensis
 # or Dovecot is missing.
 set -euo pipefail
@@ -21,65 +27,33 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 console_host=$2
 sandbox=$3
-for tool in wine wineserver winepath wineboot Xvfb xdotool makensis cpack python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+# shellcheck source-path=SCRIPTDIR source=wine-test.sh
+. "$(dirname "$0")/wine-test.sh"
 [ -x "${DOVECOT:-/usr/sbin/dovecot}" ] || { echo "skipped: Dovecot is not installed"; exit 77; }
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-wine-install.XXXXXX")
+start_scratch wine-install wine wineserver winepath wineboot Xvfb xdotool makensis cpack python3 \
+    msiinfo
 chmod 755 "$scratch" # Dovecot's own users reach their sandbox below it
-xvfb_pid=
 refusing_pid=
-cleanup() {
-    local status=$?
-    WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
+also_stop() {
     "$sandbox" stop "$scratch/dovecot" >/dev/null 2>&1 || true
     if [ -n "$refusing_pid" ]; then kill "$refusing_pid" 2>/dev/null || true; fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$scratch"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
-
-failures=0
-step() { printf '== %s (at %d s)\n' "$*" "$SECONDS"; }
-ok() { printf 'ok: %s\n' "$*"; }
-fail() {
-    printf 'FAIL: %s\n' "$*"
-    failures=$((failures + 1))
-}
-# expect <what> <expected> <seen>
-expect() {
-    if [ "$2" = "$3" ]; then ok "$1: $3"; else fail "$1: expected '$2', saw '$3'"; fi
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
-    >"$scratch/xvfb.log" 2>&1 </dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$scratch/display")"
-export DISPLAY
+start_display "$scratch"
 # The packages (and an older version's installer) are made while Wine makes its prefix.
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+# The older version differs from this one in the fourth part only, which Windows Installer does
+# not compare; the later one in the third.
 older=1.0.0.0
+later=$(sed -n 's/^set(CPACK_PACKAGE_VERSION_MAJOR "\(.*\)")$/\1/p' "$build/CPackConfig.cmake").99.0.0
 mkdir "$scratch/packages"
 (cd "$scratch/packages" && cpack --config "$build/CPackConfig.cmake" &&
-    cpack --config "$build/CPackConfig.cmake" -G NSIS -D CPACK_PACKAGE_VERSION=$older \
-        -D CPACK_PACKAGE_FILE_NAME=brevikon-$older-win64) >"$scratch/cpack.log" 2>&1 &
+    cpack --config "$build/CPackConfig.cmake" -G "NSIS;ZIP" -D CPACK_PACKAGE_VERSION=$older \
+        -D CPACK_PACKAGE_FILE_NAME=brevikon-$older-win64 &&
+    cpack --config "$build/CPackConfig.cmake" -G ZIP -D CPACK_PACKAGE_VERSION="$later" \
+        -D CPACK_PACKAGE_FILE_NAME="brevikon-$later-win64") >"$scratch/cpack.log" 2>&1 &
 cpack_pid=$!
-export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME=$scratch/home
-mkdir -p "$HOME"
-wineboot -i >/dev/null 2>&1
-wineserver -w
+make_prefix
 
 port=$("$sandbox" start "$scratch/dovecot" --user demo@veldra.example:brevikon-demo --owner $$)
 # A server that refuses the password as Dovecot does, then closes the connection: Dovecot keeps it
@@ -126,7 +100,8 @@ snapshot >"$scratch/before"
 # 1. The packages.
 step "1. cpack"
 wait "$cpack_pid" || { cat "$scratch/cpack.log"; exit 1; }
-expect "packages" "brevikon-$older-win64.exe brevikon-$version-win64.exe brevikon-$version-win64.zip" \
+expect "packages" "$(printf 'brevikon-%s-win64.exe brevikon-%s-win64.msi brevikon-%s-win64.zip ' \
+    "$older" "$older" "$older" "$version" "$version" "$version")brevikon-$later-win64.msi brevikon-$later-win64.zip" \
     "$(cd "$scratch/packages" && echo brevikon-*)"
 expect "the zip holds" "brevikon-$version-win64/LICENCE.txt brevikon-$version-win64/README.txt brevikon-$version-win64/brevikon.exe" \
     "$(python3 -c 'import sys, zipfile; print(*sorted(zipfile.ZipFile(sys.argv[1]).namelist()))' \
@@ -145,9 +120,11 @@ if [ -f "$shortcut" ] && strings "$shortcut" | grep -qxF "$program_win"; then
 else
     fail "no Start-menu entry \"VELDRA Brevikon\" for $program_win"
 fi
+key_value() { # the value $2 of the registry key $1
+    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
 entry() { # the value $1 of the entry in Apps and features, the user's or the one under $2
-    wine reg query "${2:-$uninstall_key}\\Brevikon" /v "$1" 2>/dev/null | tr -d '\r' |
-        sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+    key_value "${2:-$uninstall_key}\\Brevikon" "$1"
 }
 entries() { # the entries of Brevikon in Apps and features, the user's or those under $1
     wine reg query "${1:-$uninstall_key}" | tr -d '\r' | grep -i brevikon || true
@@ -309,6 +286,111 @@ else
 fi
 uninstall_quietly "$machine_key"
 expect "the machine's entry" "" "$(entries "$machine_key")"
+only_settings_left
+
+# 8. The MSI's tables.
+step "8. the MSI's tables (msiinfo)"
+msi() { echo "$scratch/packages/brevikon-$1-win64.msi"; }
+table() { # <version> <table>: the rows of the MSI's table, without its three lines of head
+    msiinfo export "$(msi "$1")" "$2" | tr -d '\r' | tail -n +4
+}
+property() { table "$1" Property | awk -F '\t' -v name="$2" '$1 == name { print $2 }'; }
+table "$version" Property | sed 's/^/    /'
+upgrade_code=$(property "$version" UpgradeCode)
+expect "name, publisher, version, per machine, icon" \
+    "VELDRA Brevikon|VELDRA|$version|1|brevikon.ico" \
+    "$(property "$version" ProductName)|$(property "$version" Manufacturer)|$(property "$version" ProductVersion)|$(property "$version" ALLUSERS)|$(property "$version" ARPPRODUCTICON)"
+expect "one UpgradeCode for the older, this and the later version" \
+    "$upgrade_code $upgrade_code $upgrade_code" \
+    "$(property "$older" UpgradeCode) $upgrade_code $(property "$later" UpgradeCode)"
+if [ -n "$(property "$version" ProductCode)" ] &&
+    [ "$(property "$version" ProductCode)" != "$(property "$older" ProductCode)" ]; then
+    ok "a product code of each version's own"
+else
+    fail "product codes: '$(property "$version" ProductCode)', '$(property "$older" ProductCode)'"
+fi
+table "$version" Upgrade | sed 's/^/    /'
+expect "Start-menu entry (folder, name, target)" "ProgramMenuFolder|VELDRA Brevikon|[#Program]" \
+    "$(table "$version" Shortcut | awk -F '\t' '{ print $2 "|" $3 "|" $5 }')"
+expect "the scheduled log-in only with SCHEDULEDLOGIN=1" 'SCHEDULEDLOGIN = "1" AND NOT REMOVE = "ALL"' \
+    "$(table "$version" InstallExecuteSequence | awk -F '\t' '$1 == "CreateTask" { print $2 }')"
+icon=$(sed -n 's/^set(CPACK_BREVIKON_ICON "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+(cd "$scratch" && msiinfo extract "$(msi "$version")" Icon.brevikon.ico >msi-icon.ico)
+if cmp -s "$icon" "$scratch/msi-icon.ico"; then ok "the MSI's icon is the program's"; else fail "the MSI's icon differs"; fi
+
+# 9. The older version's MSI, for the machine, without the scheduled log-in.
+step "9. msiexec /i of $older /qn, and a log-in by the program it installed"
+msi_install_win="$(wine cmd /c echo %ProgramFiles% | tr -d '\r')\\Brevikon"
+msi_install=$(wine_path "$msi_install_win")
+msiexec() { # <msiexec's arguments>: its status
+    local status=0
+    wine msiexec "$@" || status=$?
+    wineserver -w
+    echo "$status"
+}
+msi_entries() { # the MSI's entries in Apps and features: their keys
+    wine reg query "$machine_key" /s | tr -d '\r' |
+        awk '/^HKEY_/ { key = $0 } /^ *DisplayName +REG_SZ +VELDRA Brevikon$/ { print key }' |
+        grep -F '{' || true
+}
+expect "msiexec's status" 0 "$(msiexec /i "$(winepath -w "$(msi "$older")")" /qn)"
+expect "installed files" "LICENCE.txt README.txt brevikon-login.xml brevikon.exe" \
+    "$(cd "$msi_install" 2>/dev/null && find . -type f -printf '%P\n' | LC_ALL=C sort | paste -sd ' ')"
+msi_key=$(msi_entries)
+expect "the entry's name, publisher, version" "VELDRA Brevikon|VELDRA|$older" \
+    "$(key_value "$msi_key" DisplayName)|$(key_value "$msi_key" Publisher)|$(key_value "$msi_key" DisplayVersion)"
+# Wine records the icon with the product; Windows names it as the entry's DisplayIcon.
+product_icon=$(wine reg query 'HKEY_LOCAL_MACHINE\Software\Classes\Installer\Products' /s | tr -d '\r' |
+    sed -n 's/^ *ProductIcon *REG_SZ *//p' | head -n1)
+if cmp -s "$icon" "$(wine_path "$product_icon")"; then
+    ok "the entry's icon is the program's"
+else
+    fail "the entry's icon: '$product_icon'"
+fi
+# Wine puts a shortcut of ProgramMenuFolder into the installing user's Start menu even for the
+# machine (ALLUSERS=1), where Windows puts it into the all-users' one: either is taken here.
+msi_shortcut=
+for candidate in "$every_shortcut" "$shortcut"; do
+    [ -f "$candidate" ] && msi_shortcut=$candidate
+done
+if [ -n "$msi_shortcut" ] && strings "$msi_shortcut" | grep -qxF "$msi_install_win\\brevikon.exe"; then
+    ok "Start-menu entry \"VELDRA Brevikon\" starts $msi_install_win\\brevikon.exe"
+else
+    fail "no Start-menu entry for $msi_install_win\\brevikon.exe"
+fi
+if [ -f "$task_file" ]; then fail "a task without SCHEDULEDLOGIN=1"; else ok "no task"; fi
+status=0
+BREVIKON_SERVER=127.0.0.1:$port wine cmd /c "$msi_install_win\\brevikon.exe" --batch \
+    >"$scratch/out" 2>"$scratch/err" || status=$?
+expect "logged in: status" 0 "$status"
+expect "logged in: standard output" "Success: Sie wurden erfolgreich an Ihrer Mailbox angemeldet." \
+    "$(tr -d '\r' <"$scratch/out")"
+
+# 10. Upgrades in place, and no downgrade.
+step "10. msiexec /i of $version SCHEDULEDLOGIN=1, of $later, then of $version again"
+expect "msiexec's status" 0 "$(msiexec /i "$(winepath -w "$(msi "$version")")" /qn SCHEDULEDLOGIN=1)"
+msi_key=$(msi_entries)
+expect "one entry, of $version" "1|$version" "$(grep -c . <<<"$msi_key")|$(key_value "$msi_key" DisplayVersion)"
+if [ -f "$task_file" ]; then ok "the task is made"; else fail "no task"; fi
+expect "task XML beside the program (any user's log-on, the users' group, delay, interval, command)" \
+    "None|S-1-5-32-545|PT1M|PT10M|%ProgramFiles%\\Brevikon\\brevikon.exe|--batch" \
+    "$(task_fields "$msi_install/brevikon-login.xml" Triggers/LogonTrigger/UserId \
+        Principals/Principal/GroupId Triggers/LogonTrigger/Delay \
+        Triggers/LogonTrigger/Repetition/Interval Actions/Exec/Command Actions/Exec/Arguments)"
+expect "msiexec's status" 0 "$(msiexec /i "$(winepath -w "$(msi "$later")")" /qn SCHEDULEDLOGIN=1)"
+msi_key=$(msi_entries)
+expect "one entry, of $later" "1|$later" "$(grep -c . <<<"$msi_key")|$(key_value "$msi_key" DisplayVersion)"
+if [ -f "$task_file" ]; then ok "the task stays"; else fail "the task is gone"; fi
+status=$(msiexec /i "$(winepath -w "$(msi "$version")")" /qn)
+if [ "$status" -ne 0 ]; then ok "$version over $later refused: status $status"; else fail "$version installed over $later"; fi
+msi_key=$(msi_entries)
+expect "still one entry, of $later" "1|$later" "$(grep -c . <<<"$msi_key")|$(key_value "$msi_key" DisplayVersion)"
+
+# 11. The silent removal.
+step "11. msiexec /x /qn"
+expect "msiexec's status" 0 "$(msiexec /x "$(winepath -w "$(msi "$later")")" /qn)"
+expect "the MSI's entries" "" "$(msi_entries)"
+if [ -f "$task_file" ]; then fail "the task stays"; else ok "the task is gone"; fi
 only_settings_left
 
 echo "$failures failed, in $SECONDS s"
