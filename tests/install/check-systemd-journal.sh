@@ -27,7 +27,7 @@ skip() {
 if [ "${BREVIKON_IN_NAMESPACE:-}" != 1 ]; then
     [ "$(id -u)" -eq 0 ] || skip "needs root for a mount namespace"
     for tool in unshare python3 /lib/systemd/systemd /lib/systemd/systemd-journald journalctl \
-        dbus-daemon dbus-send gnome-keyring-daemon; do
+        dbus-daemon dbus-send dbus-monitor gnome-keyring-daemon; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
     unshare -m --propagation private true 2>/dev/null || skip "no mount namespace here"
@@ -35,10 +35,10 @@ if [ "${BREVIKON_IN_NAMESPACE:-}" != 1 ]; then
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-systemd.XXXXXX")
-journald="" manager="" server="" keyring="" bus=""
+journald="" manager="" server="" keyring="" bus="" monitor=""
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {
-    for pid in $server $manager $keyring $bus $journald; do
+    for pid in $server $manager $monitor $keyring $bus $journald; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -214,6 +214,13 @@ echo answer >"$scratch/port.mode"
 run_case "a sealed password, the keyring's bus not handed to the manager" "$here" inactive 4 \
     "brevikon: no saved password that can be used in"
 : >"$scratch/port.log"
+# The key comes over an encrypted session (the Diffie-Hellman exchange), which the sandbox's
+# MemoryDenyWriteExecute must leave working: the session the program opens is watched on the bus.
+dbus-monitor --address "$session_bus" \
+    "type='method_call',interface='org.freedesktop.Secret.Service',member='OpenSession'" \
+    >"$scratch/sessions" 2>&1 &
+monitor=$!
+for _ in $(seq 100); do grep -q NameAcquired "$scratch/sessions" && break; sleep 0.05; done
 systemctl --user set-environment "DBUS_SESSION_BUS_ADDRESS=$session_bus"
 [ "$(systemctl --user show brevikon-login.service -P MemoryDenyWriteExecute)" = yes ] ||
     fail "the service runs without its sandbox"
@@ -221,6 +228,8 @@ run_case "a sealed password, the keyring on the session bus" "$here" inactive 6 
     "Success: Sie wurden erfolgreich"
 [ "$(cat "$scratch/port.log")" = $'USER kunde@veldra.example\nPASS right\nQUIT' ] ||
     fail "the server was sent: $(tr '\n' ' ' <"$scratch/port.log")"
+grep -q '"dh-ietf1024-sha256-aes128-cbc-pkcs7"' "$scratch/sessions" ||
+    fail "the program opened no encrypted session: $(grep -o '"[a-z0-9-]*"' "$scratch/sessions")"
 systemctl --user unset-environment DBUS_SESSION_BUS_ADDRESS
 store kunde@veldra.example "$password"
 
