@@ -5,23 +5,29 @@
 # does not speak POP3 (76) leave it failed; each line reaches the journal without its "<N>"
 # prefix, at its priority. The timer's randomised delay is read back from systemd itself. A
 # BREVIKON_SERVER or USERPROFILE in the user manager's environment does not reach the program:
-# it neither logs in there nor reads its settings from there.
+# it neither logs in there nor reads its settings from there. With a session bus of the test's
+# own and an unlocked gnome-keyring on it handed to the manager, the sandboxed service gets the
+# key of a sealed password from the keyring and logs in with it; without the bus it says that
+# it has no password it can use.
 #
 # systemd starts no user manager where the system was not booted with it, so this runs in a
 # mount namespace of its own: /run and /var/log become private, empty file systems there (the
 # journal and the manager's marker live in them), and nothing of the machine's is touched.
 # Needs root (for the namespace); exit 77 (skipped) where that or systemd is not available.
 #   check-systemd-journal.sh <installed usr tree> <scramble key byte, e.g. 0xB5>
+#       <brevikon_store_settings, which writes the settings with the program's own code>
 set -euo pipefail
 usr=$(realpath "$1")
 key=$2
+store_settings=$(realpath "$3")
 skip() {
     echo "SKIP: $*"
     exit 77
 }
 if [ "${BREVIKON_IN_NAMESPACE:-}" != 1 ]; then
     [ "$(id -u)" -eq 0 ] || skip "needs root for a mount namespace"
-    for tool in unshare python3 /lib/systemd/systemd /lib/systemd/systemd-journald journalctl; do
+    for tool in unshare python3 /lib/systemd/systemd /lib/systemd/systemd-journald journalctl \
+        dbus-daemon dbus-send dbus-monitor gnome-keyring-daemon; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
     unshare -m --propagation private true 2>/dev/null || skip "no mount namespace here"
@@ -29,10 +35,10 @@ if [ "${BREVIKON_IN_NAMESPACE:-}" != 1 ]; then
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-systemd.XXXXXX")
-journald="" manager="" server=""
+journald="" manager="" server="" keyring="" bus="" monitor=""
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {
-    for pid in $server $manager $journald; do
+    for pid in $server $manager $monitor $keyring $bus $journald; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -75,6 +81,10 @@ ExecStart=/usr/bin/env BREVIKON_SERVER=\${BREVIKON_TEST_SERVER} $usr/bin/breviko
 SyslogIdentifier=brevikon
 EOF
 printf '[Unit]\nDescription=Nothing\n' >"$units/nothing.target"
+# Nor the machine's user sockets (its session bus and keyring among them): the only session bus
+# here is the test's own.
+ln -s /dev/null "$units/sockets.target"
+ln -s /dev/null "$units/dbus.socket"
 /lib/systemd/systemd --user --unit=nothing.target >/dev/null 2>&1 &
 manager=$!
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/systemd/private" ] && break; sleep 0.05; done
@@ -82,8 +92,11 @@ systemctl --user is-system-running --wait >/dev/null 2>&1 ||
     skip "systemd --user did not start here"
 
 # A POP3 server on loopback: "answer" greets and answers every command; "hang-up" closes at once.
-# It prints its port, then serves until it is ended, and counts the connections it takes.
-python3 - "$scratch/port" <<'PY' &
+# It prints its port, then serves until it is ended, and counts the connections it takes. Each
+# command it is sent goes to port.log, a PASS only as "PASS right" or "PASS wrong": whether its
+# password is the one given here.
+password=geheim
+python3 - "$scratch/port" "$password" <<'PY' &
 import socket, sys
 listener = socket.socket()
 listener.bind(("127.0.0.1", 0))
@@ -98,6 +111,11 @@ while True:
             continue
         connection.sendall(b"+OK ready\r\n")
         for line in lines:
+            command = line.rstrip(b"\r\n")
+            if command.startswith(b"PASS "):
+                right = command[5:] == sys.argv[2].encode()
+                command = b"PASS right" if right else b"PASS wrong"
+            open(sys.argv[1] + ".log", "ab").write(command + b"\n")
             connection.sendall(b"+OK\r\n")
             if line.startswith(b"QUIT"):
                 break
@@ -157,14 +175,63 @@ here=127.0.0.1:$port
 nobody=127.0.0.1:1 # nothing listens on port 1
 echo answer >"$scratch/port.mode"
 run_case "nothing stored" "$here" inactive 4 "brevikon: no settings file"
-store kunde@veldra.example geheim
+store kunde@veldra.example "$password"
 run_case "offline" "$nobody" inactive 5 "Konnte keine Verbindung zum POP3-Server aufbauen!"
 run_case "logged in" "$here" inactive 6 "Success: Sie wurden erfolgreich"
-store $'kunde@veldra.example\r\nDELE 1' geheim
+store $'kunde@veldra.example\r\nDELE 1' "$password"
 run_case "an address that cannot go on the wire" "$here" failed 3 "Überprüfen sie Usernamen"
-store kunde@veldra.example geheim
+store kunde@veldra.example "$password"
 echo -n hang-up >"$scratch/port.mode"
 run_case "a server that hangs up" "$here" failed 3 "Fehler bei der Komunikation"
+
+# The desktop's keyring: a session bus of the test's own (not at $XDG_RUNTIME_DIR/bus, where the
+# program would find it untold), an unlocked gnome-keyring serving the Secret Service on it,
+# and pop3mail.ini written by the program's own code, the password sealed with the key it made
+# in that keyring.
+session_bus=unix:path=$scratch/session-bus
+dbus-daemon --session --address="$session_bus" --nofork --nopidfile >/dev/null 2>&1 &
+bus=$!
+for _ in $(seq 100); do [ -S "$scratch/session-bus" ] && break; sleep 0.05; done
+printf session-only | DBUS_SESSION_BUS_ADDRESS=$session_bus gnome-keyring-daemon --foreground \
+    --unlock --components=secrets >/dev/null 2>"$scratch/keyring.log" &
+keyring=$!
+for _ in $(seq 100); do
+    DBUS_SESSION_BUS_ADDRESS=$session_bus dbus-send --session --print-reply \
+        --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+        string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.05
+done
+settings=$XDG_CONFIG_HOME/brevikon/pop3mail.ini
+DBUS_SESSION_BUS_ADDRESS=$session_bus "$store_settings" "$XDG_CONFIG_HOME/brevikon" \
+    kunde@veldra.example <<<"$password" ||
+    fail "the keyring took no key: $(cat "$scratch/keyring.log")"
+[ "$(sed -n '3s/\r$//p' "$settings" | cut -c1-3)" = k1: ] ||
+    fail "the password in the settings is not sealed with the keyring's key"
+[ ! -e "$XDG_DATA_HOME/brevikon/settings.key" ] || fail "the key went to the key file"
+# Without the bus handed to it, the manager gives the service its own default address
+# ($XDG_RUNTIME_DIR/bus), where nothing listens: no keyring, so no password to log in with.
+echo answer >"$scratch/port.mode"
+run_case "a sealed password, the keyring's bus not handed to the manager" "$here" inactive 4 \
+    "brevikon: no saved password that can be used in"
+: >"$scratch/port.log"
+# The key comes over an encrypted session (the Diffie-Hellman exchange), which the sandbox's
+# MemoryDenyWriteExecute must leave working: the session the program opens is watched on the bus.
+dbus-monitor --address "$session_bus" \
+    "type='method_call',interface='org.freedesktop.Secret.Service',member='OpenSession'" \
+    >"$scratch/sessions" 2>&1 &
+monitor=$!
+for _ in $(seq 100); do grep -q NameAcquired "$scratch/sessions" && break; sleep 0.05; done
+systemctl --user set-environment "DBUS_SESSION_BUS_ADDRESS=$session_bus"
+[ "$(systemctl --user show brevikon-login.service -P MemoryDenyWriteExecute)" = yes ] ||
+    fail "the service runs without its sandbox"
+run_case "a sealed password, the keyring on the session bus" "$here" inactive 6 \
+    "Success: Sie wurden erfolgreich"
+[ "$(cat "$scratch/port.log")" = $'USER kunde@veldra.example\nPASS right\nQUIT' ] ||
+    fail "the server was sent: $(tr '\n' ' ' <"$scratch/port.log")"
+grep -q '"dh-ietf1024-sha256-aes128-cbc-pkcs7"' "$scratch/sessions" ||
+    fail "the program opened no encrypted session: $(grep -o '"[a-z0-9-]*"' "$scratch/sessions")"
+systemctl --user unset-environment DBUS_SESSION_BUS_ADDRESS
+store kunde@veldra.example "$password"
 
 # The service as installed, with the test's server and an empty profile directory in the
 # manager's environment: the program reads the settings of the user's configuration directory
