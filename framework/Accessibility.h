@@ -27,3 +27,7 @@ void DescribeField(wxWindow& label, wxWindow& field);
 
 // A control that shows no text of its own, such as a picture, gets a name.
 void NameControl(wxWindow& control, const wxString& name);
+
+// The program itself, as the application that holds its windows, is named `name` (UTF-8) for
+// the reader, in place of the program's name for the desktop, which GTK would give it.
+void NameApplication(const char* name);

@@ -80,3 +80,21 @@ void NameControl(wxWindow& control, const wxString& name) {
     if (AtkObject* object = AccessibleOf(control))
         atk_object_set_name(object, name.utf8_str());
 }
+
+// GTK's application object answers with the program's name for the desktop (g_get_prgname,
+// which the windows' WM_CLASS and Wayland app id are made of, so it stays) whatever name it is
+// given: its class's get_name is answered here instead, for its one object.
+namespace {
+const gchar* g_applicationName = nullptr;
+const gchar* ApplicationName(AtkObject* /*application*/) {
+    return g_applicationName;
+}
+} // namespace
+
+void NameApplication(const char* name) {
+    AtkObject* application = atk_get_root();
+    if (!application || !name)
+        return;
+    g_applicationName = g_intern_string(name);
+    ATK_OBJECT_GET_CLASS(application)->get_name = &ApplicationName;
+}

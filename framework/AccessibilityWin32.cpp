@@ -20,3 +20,5 @@ void DescribeField(wxWindow& /*label*/, wxWindow& /*field*/) {}
 void NameControl(wxWindow& control, const wxString& name) {
     control.SetName(name);
 }
+// The system names a program's windows, not the program: there is no application object to name.
+void NameApplication(const char* /*name*/) {}

@@ -1,5 +1,6 @@
 #include "CWinApp.h"
 
+#include "Accessibility.h"
 #include "CWnd.h"
 #include "Cp1252.h"
 #include "MessageBox.h"
@@ -38,6 +39,8 @@ void RunApplication(const WinMainOptions& options) {
     wxTheApp->SetAppName(wxString::FromUTF8(options.commandName));
     if (g_app)
         wxTheApp->SetAppDisplayName(ToWx(g_app->m_pszAppName));
+    if (options.displayName)
+        NameApplication(options.displayName);
     // InitInstance returns FALSE once the run is over: there is no message loop of our own.
     wxTheApp->CallOnInit();
     wxTheApp->OnExit();

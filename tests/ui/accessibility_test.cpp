@@ -61,6 +61,8 @@ std::string RoleName(int role, const std::string& spelled) {
 struct AtspiObject {
     int role = -1;
     std::string roleName, name, description, relations;
+    // The window's own entry only: the name of the application that holds it.
+    std::string application;
 };
 
 // The reader's account of the window titled `title`, read while the dialog stays responsive.
@@ -89,9 +91,10 @@ std::vector<AtspiObject> ReadTree(const std::string& title) {
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '\t');)
             fields.push_back(field);
-        fields.resize(5);
+        fields.resize(6);
         const int role = std::atoi(fields[0].c_str());
-        tree.push_back({role, RoleName(role, fields[1]), fields[2], fields[3], fields[4]});
+        tree.push_back(
+            {role, RoleName(role, fields[1]), fields[2], fields[3], fields[4], fields[5]});
     }
     return tree;
 }
@@ -180,7 +183,11 @@ TEST_F(Accessibility, TheFieldsAreNamedByTheirLabelsAndTheWindowIsADialog) {
         ExpectTheLogInDialogsAccount(tree);
     }
     SCOPED_TRACE("the built program's dialog");
-    ExpectTheLogInDialogsAccount(ProgramDialogTree());
+    const std::vector<AtspiObject> program = ProgramDialogTree();
+    ExpectTheLogInDialogsAccount(program);
+    // The reader names the program as people do, not by its id on the desktop.
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program[0].application, "VELDRA Brevikon");
 }
 
 // Every box the dialog shows is an alert that reads its body, with no relation to anything: none

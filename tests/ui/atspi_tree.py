@@ -8,7 +8,8 @@ The role is the number of its AT-SPI role constant (43 for a push button), which
 AT-SPI keeps, where the role's name, and even the constant's, differ from one version to the next
 ("push button" on Debian 12, "button" on Debian 13). The relations are every relation the object has, of any type, as
 "type:target name" joined by "|" ("labelled-by:Ihre E-Mail-Adresse|described-by:..."); a target in
-another window is marked "@other window title". The window itself comes first.
+another window is marked "@other window title". The window itself comes first, and its line has
+a sixth field: the name of the application that holds it.
 Usage: atspi_tree.py TITLE [TIMEOUT_S]
 Exit status 1 when no application shows such a window within the time.
 """
@@ -83,6 +84,8 @@ def main():
         return 1
     lines = []
     walk(window, window, lines)
+    application = window.get_parent()
+    lines[0] += "\t" + clean(application.get_name() if application is not None else "")
     print("\n".join(lines))
     return 0
 
