@@ -8,12 +8,36 @@
 #include "Transitions.h"
 #include "WinMain.h"
 
+#include <cstdio>
+#include <string>
 #include <wx/app.h>
+#include <wx/debug.h>
+#include <wx/thread.h>
 
 namespace {
 
 CWinApp* g_app = nullptr;
 int g_socketUses = 0;
+const char* g_commandName = "";
+
+// A failed assertion of the toolkit is written to standard error as one line, and the program
+// goes on: wxWidgets' own handler asks in a box of its own and stops the process at a breakpoint
+// instruction when a second assertion fails while the first is asked about. Any thread may get
+// here; the line says which one did.
+void LogAssertion(const wxString& file, int line, const wxString& function, const wxString& cond,
+                  const wxString& message) {
+    std::string text = std::string(g_commandName) + ": toolkit assertion \"" +
+                       std::string(cond.utf8_str()) + "\" failed in " +
+                       std::string(function.utf8_str()) + " (" + std::string(file.utf8_str()) +
+                       ":" + std::to_string(line) + ")";
+    if (!message.empty())
+        text += ": " + std::string(message.utf8_str());
+    if (!wxThread::IsMain())
+        text += " [not on the main thread]";
+    text += "\n";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
 
 // The toolkit's application: its start-up hands over to the program's own InitInstance.
 class FrameworkApp : public wxApp {
@@ -30,7 +54,9 @@ public:
 
 } // namespace
 
-wxApp* NewFrameworkApp() {
+wxApp* NewFrameworkApp(const char* commandName) {
+    g_commandName = commandName ? commandName : "";
+    wxSetAssertHandler(&LogAssertion);
     return new FrameworkApp;
 }
 

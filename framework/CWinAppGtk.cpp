@@ -125,7 +125,7 @@ int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
     // (under software rendering that alone costs some 50 MiB and a tenth of a second).
     setenv("GDK_GL", "disable", 0);
     ToolkitArguments toolkit(argc > 0 ? argv[0] : nullptr, line, options);
-    wxApp::SetInstance(NewFrameworkApp());
+    wxApp::SetInstance(NewFrameworkApp(options.commandName));
     if (!StartToolkit(toolkit)) {
         const char* display = ToolkitOption(line.toolkit, "--display");
         if (!display)
