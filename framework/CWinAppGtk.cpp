@@ -13,6 +13,7 @@
 #include <vector>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -97,6 +98,8 @@ public:
 
 bool StartToolkit(ToolkitArguments& toolkit) {
     const ToolkitStartLeaksIgnored ignored;
+    // A display that cannot be opened is said in the program's own words (AfxWinMain), once.
+    const wxLogNull quiet;
     return wxEntryStart(toolkit.Count(), toolkit.Pointers());
 }
 
