@@ -10,9 +10,11 @@
 
 namespace {
 
-// The name of the program's desktop entry (data/com.example.veldra.Brevikon.desktop): the windows
-// carry it, so that the desktop finds the entry that launched them.
-constexpr const char* kDesktopId = "com.example.veldra.Brevikon";
+// The name of the program's desktop entry, the build's BREVIKON_APP_ID: the windows carry it, so
+// that the desktop finds the entry that launched them.
+constexpr const char* kDesktopId = BREVIKON_APP_ID;
+// The program's name as people read it, the desktop entry's Name.
+constexpr const char* kDisplayName = "VELDRA Brevikon";
 
 } // namespace
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
     WinMainOptions options;
     options.commandName = kCommandName;
     options.programName = kDesktopId;
+    options.displayName = kDisplayName;
     options.checkArguments = CheckLeftoverArguments;
     return AfxWinMain(argc, argv, options);
 }

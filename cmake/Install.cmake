@@ -50,7 +50,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # an entry for this version, dated with the release's date in the metainfo, so that the version and
 # the date are each written in one place. The program's own developers package it, so the package
 # is native (its version has no Debian revision) and its changelog is changelog.gz.
-set(metainfo ${PROJECT_SOURCE_DIR}/data/com.example.veldra.Brevikon.metainfo.xml.in)
+set(metainfo ${PROJECT_SOURCE_DIR}/data/brevikon.metainfo.xml.in)
 file(STRINGS ${metainfo} metainfo_release REGEX "<release version=\"@PROJECT_VERSION@\"")
 if(NOT metainfo_release MATCHES "date=\"([0-9]+)-([0-9]+)-([0-9]+)\"")
   message(FATAL_ERROR "${metainfo}: the release of this version has no date: ${metainfo_release}")

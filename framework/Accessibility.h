@@ -31,3 +31,7 @@ void NameControl(wxWindow& control, const wxString& name);
 // The window is announced as busy (AT-SPI's busy state, with its change told to listeners), or no
 // longer: while the program works for it and it takes no input.
 void MarkBusy(wxWindow& window, bool busy);
+
+// The program itself, as the application that holds its windows, is named `name` (UTF-8) for
+// the reader, in place of the program's name for the desktop, which GTK would give it.
+void NameApplication(const char* name);

@@ -129,3 +129,21 @@ void MarkBusy(wxWindow& window, bool busy) {
     g_object_set_qdata(G_OBJECT(object), BusyMark(), busy ? GINT_TO_POINTER(1) : nullptr);
     atk_object_notify_state_change(object, ATK_STATE_BUSY, busy);
 }
+
+// GTK's application object answers with the program's name for the desktop (g_get_prgname,
+// which the windows' WM_CLASS and Wayland app id are made of, so it stays) whatever name it is
+// given: its class's get_name is answered here instead, for its one object.
+namespace {
+const gchar* g_applicationName = nullptr;
+const gchar* ApplicationName(AtkObject* /*application*/) {
+    return g_applicationName;
+}
+} // namespace
+
+void NameApplication(const char* name) {
+    AtkObject* application = atk_get_root();
+    if (!application || !name)
+        return;
+    g_applicationName = g_intern_string(name);
+    ATK_OBJECT_GET_CLASS(application)->get_name = &ApplicationName;
+}

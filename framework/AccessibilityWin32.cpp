@@ -23,3 +23,5 @@ void NameControl(wxWindow& control, const wxString& name) {
     control.SetName(name);
 }
 void MarkBusy(wxWindow& /*window*/, bool /*busy*/) {}
+// The system names a program's windows, not the program: there is no application object to name.
+void NameApplication(const char* /*name*/) {}

@@ -46,6 +46,9 @@ struct WinMainOptions {
     // own --name and --class options on the command line still override it. Null keeps GTK's
     // and wxWidgets' defaults.
     const char* programName = nullptr;
+    // The program's name as people read it ("VELDRA Brevikon"): the name that assistive
+    // technologies give the application that holds its windows. Null leaves the toolkit's.
+    const char* displayName = nullptr;
     // Called with the arguments that are not GTK's own options (ToolkitOptions.h; argv[0] not
     // among them, in their order) before any display is opened, and once more, after the
     // toolkit's start, with any of GTK's options that GTK could not take after all. Returns a

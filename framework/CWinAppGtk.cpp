@@ -13,6 +13,7 @@
 #include <vector>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -97,6 +98,8 @@ public:
 
 bool StartToolkit(ToolkitArguments& toolkit) {
     const ToolkitStartLeaksIgnored ignored;
+    // A display that cannot be opened is said in the program's own words (AfxWinMain), once.
+    const wxLogNull quiet;
     return wxEntryStart(toolkit.Count(), toolkit.Pointers());
 }
 
@@ -125,7 +128,7 @@ int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
     // (under software rendering that alone costs some 50 MiB and a tenth of a second).
     setenv("GDK_GL", "disable", 0);
     ToolkitArguments toolkit(argc > 0 ? argv[0] : nullptr, line, options);
-    wxApp::SetInstance(NewFrameworkApp());
+    wxApp::SetInstance(NewFrameworkApp(options.commandName));
     if (!StartToolkit(toolkit)) {
         const char* display = ToolkitOption(line.toolkit, "--display");
         if (!display)

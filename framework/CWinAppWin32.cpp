@@ -15,7 +15,7 @@ int AfxWinMain(int argc, char** argv, const WinMainOptions& options) {
     if (options.checkArguments)
         if (const int status = options.checkArguments(line.leftover); status >= 0)
             return status;
-    wxApp::SetInstance(NewFrameworkApp());
+    wxApp::SetInstance(NewFrameworkApp(options.commandName));
     int count = argc;
     if (!wxEntryStart(count, argv))
         return EXIT_FAILURE;

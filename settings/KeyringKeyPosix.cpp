@@ -22,10 +22,20 @@ namespace {
 
 constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL;
 
+const SecretSchema* NewSchema(const char* name) {
+    return secret_schema_new(name, SECRET_SCHEMA_NONE, kKeyringPurposeAttribute,
+                             SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+}
+
+// The schema that keys are stored under.
 const SecretSchema* KeySchema() {
-    static const SecretSchema* schema =
-        secret_schema_new(kKeyringSchemaName, SECRET_SCHEMA_NONE, kKeyringPurposeAttribute,
-                          SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+    static const SecretSchema* schema = NewSchema(kKeyringSchemaName);
+    return schema;
+}
+
+// The schema that an earlier release stored its key under.
+const SecretSchema* EarlierKeySchema() {
+    static const SecretSchema* schema = NewSchema(kKeyringEarlierSchemaName);
     return schema;
 }
 
@@ -99,12 +109,13 @@ void Keep(GError*& kept, GError* error) {
 // in, asked for at once: the service answers the search while the session's keys are made, the
 // longest step of a lookup. Both run on a main context of this call's own.
 struct SearchAndSession {
-    SearchAndSession(SecretService* service, GCancellable* cancellable) {
+    SearchAndSession(SecretService* service, const SecretSchema* schema,
+                     GCancellable* cancellable) {
         GMainContext* context = g_main_context_new();
         g_main_context_push_thread_default(context);
-        GHashTable* attributes = secret_attributes_build(KeySchema(), kKeyringPurposeAttribute,
-                                                         kKeyringPurpose, nullptr);
-        secret_service_search_for_dbus_paths(service, KeySchema(), attributes, cancellable,
+        GHashTable* attributes =
+            secret_attributes_build(schema, kKeyringPurposeAttribute, kKeyringPurpose, nullptr);
+        secret_service_search_for_dbus_paths(service, schema, attributes, cancellable,
                                              &SearchAndSession::Searched, this);
         g_hash_table_unref(attributes);
         secret_service_ensure_session(service, cancellable, &SearchAndSession::SessionOpened, this);
@@ -151,8 +162,9 @@ LookUpResult Locked(const std::string& keyring) {
 
 // One search by object path, then the secrets of the unlocked items in one call: no proxy is
 // made for an item, and a locked item's keyring is looked at only where no key was found.
-LookUpResult LookUp(SecretService* service, SecretKey& key, GCancellable* cancellable) {
-    SearchAndSession found(service, cancellable);
+LookUpResult LookUpUnder(const SecretSchema* schema, SecretService* service, SecretKey& key,
+                         GCancellable* cancellable) {
+    SearchAndSession found(service, schema, cancellable);
     if (!found.answered)
         return Failure(std::exchange(found.error, nullptr));
     bool gotKey = false;
@@ -191,6 +203,15 @@ LookUpResult DefaultKeyring(SecretService* service, GCancellable* cancellable) {
         g_free(label);
     }
     g_object_unref(collection);
+    return result;
+}
+
+// The key under the schema of this build, else the one an earlier release stored: a search more
+// only where the service holds no key of this build at all.
+LookUpResult LookUp(SecretService* service, SecretKey& key, GCancellable* cancellable) {
+    LookUpResult result = LookUpUnder(KeySchema(), service, key, cancellable);
+    if (result.miss == KeyringMiss::kNoKey)
+        result = LookUpUnder(EarlierKeySchema(), service, key, cancellable);
     return result;
 }
 

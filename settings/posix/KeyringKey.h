@@ -11,7 +11,10 @@
 #include <chrono>
 #include <string>
 
-inline constexpr char kKeyringSchemaName[] = "org.brevikon.Brevikon.Key";
+// The schema is named for the build's app id. A key stored by an earlier release, under the
+// schema name it used, is still found (and used as it stands) where none stands under this one.
+inline constexpr char kKeyringSchemaName[] = BREVIKON_APP_ID ".Key";
+inline constexpr char kKeyringEarlierSchemaName[] = "org.brevikon.Brevikon.Key";
 inline constexpr char kKeyringPurposeAttribute[] = "purpose";
 inline constexpr char kKeyringPurpose[] = "settings-key";
 inline constexpr std::chrono::milliseconds kKeyringTimeout{1500};

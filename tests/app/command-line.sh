@@ -2,10 +2,10 @@
 # The built program's command line, run inside desktop-session.sh: --help and --version (with the
 # copyright and the licence) without any display; arguments it does not take refused with one
 # line and status 64 before any window; GTK's own options still taken, and the dialog's WM_CLASS
-# naming the desktop entry.
-# Usage: command-line.sh <brevikon> <version> <desktop entry> <copyright file>
+# naming the desktop entry, which is named for the build's app id.
+# Usage: command-line.sh <brevikon> <version> <desktop entry> <app id> <copyright file>
 set -euo pipefail
-program=$1 version=$2 entry=$3 copyright=$4
+program=$1 version=$2 entry=$3 app_id=$4 copyright=$5
 status=0
 fail() {
     echo "FAIL: $*" >&2
@@ -195,6 +195,7 @@ fi
 # The windows carry the desktop entry's name: WM_CLASS instance (GTK's program name, which is
 # also the Wayland app id) and class, which the entry's StartupWMClass names too.
 id=$(basename "$entry" .desktop)
+[ "$id" = "$app_id" ] || fail "the desktop entry is $id.desktop, not named for the app id $app_id"
 startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 [ "$startup_class" = "$id" ] || fail "StartupWMClass is \"$startup_class\", not \"$id\""
 expected="WM_CLASS(STRING) = \"$id\", \"$id\""

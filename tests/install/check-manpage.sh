@@ -2,10 +2,10 @@
 # Checks the installed manual page: compressed intact, formatted without warnings, a NAME line that
 # the whatis database can read, the sections a reader looks for (the options, the exit statuses,
 # the environment, the files, what the log-in exposes, the batch log-in), no page of GTK 2 named,
-# and the version and server host of this build filled in.
-# Usage: check-manpage.sh <page.1.gz> <version> <server host>
+# and the version, server host and app id of this build filled in.
+# Usage: check-manpage.sh <page.1.gz> <version> <server host> <app id>
 set -euo pipefail
-page=$1 version=$2 host=$3
+page=$1 version=$2 host=$3 app_id=$4
 status=0
 fail() {
     echo "FAIL: $*" >&2
@@ -25,7 +25,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS "BATCH LOG-IN" "EXIT STATUS" EN
 done
 for word in "Brevikon $version" "$host" BREVIKON_SERVER XDG_CONFIG_HOME XDG_DATA_HOME USERPROFILE \
     pop3mail.ini .local/share/brevikon/settings.key --help --version --display= EX_USAGE \
-    com.example.veldra.Brevikon "port 110" unencrypted --batch "brevikon --batch && msmtp" \
+    "$app_id" "port 110" unencrypted --batch "brevikon --batch && msmtp" \
     "systemctl --user enable --now brevikon-login.timer" EX_CONFIG; do
     grep -qF -- "$word" <<<"$text" || fail "the page does not say \"$word\""
 done

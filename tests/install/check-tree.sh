@@ -2,9 +2,9 @@
 # Checks the trees that stage-install.sh left: the program's files and nothing else, each with its
 # mode; a program that finds its libraries the system's way; the icons as drawn; a desktop entry
 # whose command and icon are there; and a component that holds all the build installs.
-# Usage: check-tree.sh <out dir> <icon source dir>
+# Usage: check-tree.sh <out dir> <icon source dir> <app id>
 set -euo pipefail
-out=$1 icons=$2
+out=$1 icons=$2 app=$3
 root=$out/component
 status=0
 fail() {
@@ -12,7 +12,6 @@ fail() {
     status=1
 }
 
-app=com.example.veldra.Brevikon
 # The command and the program that it starts for the dialog.
 programs=(usr/bin/brevikon usr/libexec/brevikon/brevikon-dialog)
 data=(
@@ -77,9 +76,11 @@ for file in "${data[@]}"; do
     [ "$mode" = 644 ] || fail "$file has mode $mode"
 done
 
-# The icons are the pictures as drawn, byte for byte.
+# The icons are the pictures as drawn, byte for byte, each under the app id.
 while read -r icon; do
-    cmp -s "$icons/$icon" "$root/usr/share/icons/$icon" || fail "icon $icon differs from its source"
+    installed_icon=$(dirname "$icon")/$app.${icon##*.}
+    cmp -s "$icons/$icon" "$root/usr/share/icons/$installed_icon" ||
+        fail "icon $installed_icon differs from its source $icon"
 done < <(cd "$icons" && find hicolor -type f)
 
 # What the desktop entry names is installed.

@@ -137,8 +137,7 @@ constexpr const char* kHicolor = RESOURCE_DIR "/icons/hicolor/";
 wxImage HicolorPng(int size) {
     const std::string dim = std::to_string(size) + "x" + std::to_string(size);
     wxImage icon;
-    EXPECT_TRUE(
-        icon.LoadFile(kHicolor + dim + "/apps/com.example.veldra.Brevikon.png", wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(icon.LoadFile(kHicolor + dim + "/apps/brevikon.png", wxBITMAP_TYPE_PNG));
     return icon;
 }
 
@@ -166,8 +165,7 @@ TEST_F(Decoding, ScalableIconDrawsWhatThePngsShow) {
         SCOPED_TRACE(size);
         const wxImage png = HicolorPng(size);
         const wxBitmapBundle svg = wxBitmapBundle::FromSVGFile(
-            std::string(kHicolor) + "scalable/apps/com.example.veldra.Brevikon.svg",
-            wxSize(size, size));
+            std::string(kHicolor) + "scalable/apps/brevikon.svg", wxSize(size, size));
         ASSERT_TRUE(svg.IsOk());
         const wxImage drawn = svg.GetBitmap(wxSize(size, size)).ConvertToImage();
         ASSERT_EQ(drawn.GetSize(), png.GetSize());

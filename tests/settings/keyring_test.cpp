@@ -42,21 +42,31 @@ public:
 ::testing::Environment* const g_collection =
     ::testing::AddGlobalTestEnvironment(new OpenDefaultCollection);
 
+const SecretSchema* NewSchema(const char* name) {
+    return secret_schema_new(name, SECRET_SCHEMA_NONE, kKeyringPurposeAttribute,
+                             SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+}
+
 const SecretSchema* Schema() {
-    static const SecretSchema* schema =
-        secret_schema_new(kKeyringSchemaName, SECRET_SCHEMA_NONE, kKeyringPurposeAttribute,
-                          SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+    static const SecretSchema* schema = NewSchema(kKeyringSchemaName);
     return schema;
 }
 
-// How many items of the program's schema the keyring holds, asked of the service directly.
-int KeyItems() {
+// The schema that the releases before the app id became a build setting stored their key under.
+const SecretSchema* EarlierSchema() {
+    static const SecretSchema* schema = NewSchema("org.brevikon.Brevikon.Key");
+    return schema;
+}
+
+// How many items of the schema `schemaName` (by default the program's) the keyring holds, asked
+// of the service directly.
+int KeyItems(const char* schemaName = kKeyringSchemaName) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus)
         return -1;
     GVariantBuilder attributes;
     g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
-    g_variant_builder_add(&attributes, "{ss}", "xdg:schema", kKeyringSchemaName);
+    g_variant_builder_add(&attributes, "{ss}", "xdg:schema", schemaName);
     g_variant_builder_add(&attributes, "{ss}", kKeyringPurposeAttribute, kKeyringPurpose);
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
@@ -75,8 +85,9 @@ int KeyItems() {
 }
 
 void ClearKeyItems() {
-    secret_password_clear_sync(Schema(), nullptr, nullptr, kKeyringPurposeAttribute,
-                               kKeyringPurpose, nullptr);
+    for (const SecretSchema* schema : {Schema(), EarlierSchema()})
+        secret_password_clear_sync(schema, nullptr, nullptr, kKeyringPurposeAttribute,
+                                   kKeyringPurpose, nullptr);
 }
 
 std::string Unsealed(const PasswordSeal& seal, const std::string& word) {
@@ -195,6 +206,48 @@ TEST_F(KeyringTest, SettingsRoundTripKeepsThePasswordOutOfTheFile) {
     WriteFileBytes(path, "1\r\n" + Scrambled("user@example") + "\r\n" + Scrambled("alt") + "\r\n");
     EXPECT_EQ(app.ReadSettings(flag, email, password), TRUE);
     EXPECT_STREQ(password, "alt");
+}
+
+// The schema is named for the build's app id; a key that an earlier release stored under its own
+// schema name still opens the passwords sealed with it, and no second key is made beside it.
+TEST_F(KeyringTest, AKeyStoredUnderTheEarlierSchemaNameStillOpensTheSavedPassword) {
+    EXPECT_STREQ(kKeyringSchemaName, BREVIKON_APP_ID ".Key");
+
+    unsigned char key[crypto_secretbox_KEYBYTES];
+    randombytes_buf(key, sizeof key);
+    char keyText[sodium_base64_ENCODED_LEN(sizeof key, sodium_base64_VARIANT_ORIGINAL)];
+    sodium_bin2base64(keyText, sizeof keyText, key, sizeof key, sodium_base64_VARIANT_ORIGINAL);
+    ASSERT_TRUE(secret_password_store_sync(EarlierSchema(), SECRET_COLLECTION_DEFAULT,
+                                           "Brevikon settings key", keyText, nullptr, nullptr,
+                                           kKeyringPurposeAttribute, kKeyringPurpose, nullptr));
+    // "geheim" sealed with that key, as the earlier release wrote it into pop3mail.ini.
+    unsigned char sealed[crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + 6];
+    randombytes_buf(sealed, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(sealed + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>("geheim"), 6, sealed, key);
+    char word[128];
+    sodium_bin2base64(word, sizeof word, sealed, sizeof sealed,
+                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+
+    CLoginApp app;
+    app.FindSettingsDir();
+    const std::string path = app.m_settingsDir.Bytes() + "pop3mail.ini";
+    WriteFileBytes(path, "1\r\n" + Scrambled("user@example") + "\r\nk1:" + word + "\r\n");
+    char email[256] = {}, password[256] = {};
+    int flag = 0;
+    ASSERT_EQ(app.ReadSettings(flag, email, password), TRUE);
+    EXPECT_STREQ(password, "geheim");
+
+    // Saved again, the password is sealed with the same key, still found under the earlier name.
+    ASSERT_EQ(app.WriteSettings(1, "user@example", "geheim"), TRUE);
+    EXPECT_EQ(KeyItems(), 0);
+    EXPECT_EQ(KeyItems("org.brevikon.Brevikon.Key"), 1);
+    std::strcpy(password, "untouched");
+    ASSERT_EQ(app.ReadSettings(flag, email, password), TRUE);
+    EXPECT_STREQ(password, "geheim");
+    SecretKey found;
+    ASSERT_TRUE(FindKeyringKey(found));
+    EXPECT_EQ(0, std::memcmp(found.bytes.data(), key, sizeof key));
 }
 
 } // namespace

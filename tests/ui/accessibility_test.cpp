@@ -71,6 +71,8 @@ struct AtspiObject {
     bool Busy() const {
         return std::find(states.begin(), states.end(), kBusyState) != states.end();
     }
+    // The window's own entry only: the name of the application that holds it.
+    std::string application;
 };
 
 // The reader's account of the window titled `title`, read while the dialog stays responsive;
@@ -100,13 +102,14 @@ std::vector<AtspiObject> ReadTree(const std::string& title, const std::string& o
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '\t');)
             fields.push_back(field);
-        fields.resize(6);
+        fields.resize(7);
         const int role = std::atoi(fields[0].c_str());
         std::vector<int> states;
         std::istringstream numbers(fields[5]);
         for (std::string number; std::getline(numbers, number, ',');)
             states.push_back(std::atoi(number.c_str()));
-        tree.push_back({role, RoleName(role, fields[1]), fields[2], fields[3], fields[4], states});
+        tree.push_back(
+            {role, RoleName(role, fields[1]), fields[2], fields[3], fields[4], states, fields[6]});
     }
     return tree;
 }
@@ -216,7 +219,11 @@ TEST_F(Accessibility, TheFieldsAreNamedByTheirLabelsAndTheWindowIsADialog) {
         ExpectTheLogInDialogsAccount(tree);
     }
     SCOPED_TRACE("the built program's dialog");
-    ExpectTheLogInDialogsAccount(ProgramDialogTree());
+    const std::vector<AtspiObject> program = ProgramDialogTree();
+    ExpectTheLogInDialogsAccount(program);
+    // The reader names the program as people do, not by its id on the desktop.
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program[0].application, "VELDRA Brevikon");
 }
 
 // While the log-in runs (the server keeps silent), the built program's dialog is busy for a screen

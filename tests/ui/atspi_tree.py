@@ -9,7 +9,8 @@ AT-SPI keeps, where the role's name, and even the constant's, differ from one ve
 ("push button" on Debian 12, "button" on Debian 13). The relations are every relation the object has, of any type, as
 "type:target name" joined by "|" ("labelled-by:Ihre E-Mail-Adresse|described-by:..."); a target in
 another window is marked "@other window title". The states are the numbers of the object's AT-SPI
-state constants (3 busy), joined by ",". The window itself comes first.
+state constants (3 busy), joined by ",". The window itself comes first, and its line has a
+seventh field: the name of the application that holds it.
 With --until-busy, the tree is printed once the window is busy (or when the time is up).
 Usage: atspi_tree.py [--until-busy] TITLE [TIMEOUT_S]
 Exit status 1 when no application shows such a window within the time.
@@ -98,6 +99,8 @@ def main():
         time.sleep(0.05)
     lines = []
     walk(window, window, lines)
+    application = window.get_parent()
+    lines[0] += "\t" + clean(application.get_name() if application is not None else "")
     print("\n".join(lines))
     return 0
 

@@ -22,7 +22,8 @@ import os
 import struct
 import zlib
 
-APP_ID = "com.example.veldra.Brevikon"
+# The hicolor icons' file name; they are installed under the build's app id (data/CMakeLists.txt).
+ICON_NAME = "brevikon"
 PNG_SIZES = (16, 24, 32, 48, 64, 128, 256)
 LOGO_SIZE = (194, 79)
 
@@ -456,8 +457,8 @@ def files():
     ])
 
     for size in PNG_SIZES:
-        out[f"icons/hicolor/{size}x{size}/apps/{APP_ID}.png"] = png(mark_pixels(size), size, size)
-    out[f"icons/hicolor/scalable/apps/{APP_ID}.svg"] = svg()
+        out[f"icons/hicolor/{size}x{size}/apps/{ICON_NAME}.png"] = png(mark_pixels(size), size, size)
+    out[f"icons/hicolor/scalable/apps/{ICON_NAME}.svg"] = svg()
     return out
 
 
