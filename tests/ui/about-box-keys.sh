@@ -41,8 +41,24 @@ report_program() {
         echo "  the program still runs; its windows: ${#windows[@]}" >&2
         for id in "${windows[@]}"; do
             echo "    \"$(xdotool getwindowname "$id" 2>/dev/null)\":" \
-                "$(xwininfo -id "$id" 2>/dev/null | sed -n 's/^ *Map State: //p')" >&2
+                "$(xwininfo -id "$id" 2>/dev/null | sed -n 's/^ *Map State: //p')," \
+                "WM_STATE $(xprop -id "$id" WM_STATE 2>/dev/null | sed -n 's/^.*state: //p')" >&2
         done
+        # Where each of its threads waits (the kernel's name for the wait, and the state).
+        local task
+        for task in /proc/"$pid"/task/*; do
+            echo "    thread ${task##*/} ($(cat "$task/comm" 2>/dev/null)):" \
+                "$(cut -d' ' -f3 "$task/stat" 2>/dev/null) in $(cat "$task/wchan" 2>/dev/null)" >&2
+        done
+        # The window manager, which maps the program's windows for it.
+        if pgrep -x openbox >/dev/null; then
+            echo "  the window manager runs: $(pgrep -x openbox | tr '\n' ' ')" >&2
+        else
+            echo "  the window manager does not run" >&2
+        fi
+        if [ -s "${BREVIKON_SESSION_SCRATCH:-}/openbox.log" ]; then
+            sed 's/^/    openbox: /' "$BREVIKON_SESSION_SCRATCH/openbox.log" >&2
+        fi
     elif [ -n "$pid" ]; then
         wait "$pid" || rc=$?
         pid=
