@@ -192,6 +192,11 @@ int WideCopiesInTheHeap(const std::string& secret) {
 // The typed password, put into the field as GTK holds it (UTF-8), and read both ways: no wide
 // copy of it stays in the heap, beside the field's own text and the program's 8-bit string.
 TEST(SecretCopies, ReadingAPasswordFieldLeavesNoWideCopyInTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "AddressSanitizer keeps freed blocks in its quarantine, and its shadow memory is "
+           "terabytes of anonymous mappings: the heap cannot be searched in this build";
+#endif
     ModalRecorder recorder;
     const std::string typed = "Tages-Kennwort-im-Feld-0123456789";
     for (const ReadWay& way : kReadWays) {
