@@ -67,7 +67,8 @@ for dpi in 96 192; do
         # The dialog stands (the probe has read a field of it); Enter logs in.
         in_desktop "$probe" text "VELDRA Brevikon" 1000 dialog
         sleep 0.3
-        xdotool search --name "^$desktop - " windowfocus --sync key Return
+        xdotool search --name "^$desktop - " windowfocus --sync key Return ||
+            fail "no desktop window \"$desktop - …\" to press Enter in"
         in_desktop "$probe" caption "${captions[$i]}" box
         [ -z "${BREVIKON_SCREENSHOTS:-}" ] ||
             import -window root "$BREVIKON_SCREENSHOTS/message-box-$dpi-dpi-$i.png"
@@ -75,8 +76,9 @@ for dpi in 96 192; do
         echo "$dpi dpi, \"${captions[$i]}\": box $width px wide, title room $room px, caption $extent px"
         [ "$seen" = "$dpi" ] || fail "the box stands at $seen dpi, not $dpi"
         [ "$extent" -le "$room" ] || fail "the caption needs $extent px, the title bar has $room px"
-        # Enter closes the box; the desktop goes with everything in it, for the next start.
-        xdotool search --name "^$desktop - " windowfocus --sync key Return
+        # Enter closes the box; the desktop goes with everything in it, for the next start (it is
+        # ended below whether the key reached it or not).
+        xdotool search --name "^$desktop - " windowfocus --sync key Return || true
         wineserver --kill 2>/dev/null || true
         wait "$program" || true
         wineserver --wait 2>/dev/null || true
