@@ -55,6 +55,7 @@ in_desktop() {
     fail "window-probe $2 \"$3\": no result"
 }
 
+wine_major=$(wine --version | sed -E 's/^wine-([0-9]+).*/\1/')
 servers=("127.0.0.1:1" "127.0.0.1:$hang_up_port")
 captions=("Konnte keine Verbindung zum POP3-Server aufbauen!"
           "Fehler bei der Komunikation mit dem POP3-Server.")
@@ -64,8 +65,20 @@ for dpi in 96 192; do
         BREVIKON_SERVER=${servers[$i]} wine explorer "/desktop=$desktop,1024x768" "$exe" &
         program=$!
         pids+=("$program")
-        # The dialog stands (the probe has read a field of it); Enter logs in.
-        in_desktop "$probe" text "VELDRA Brevikon" 1000 dialog
+        # The desktop stands before anything else starts in it: a second `wine explorer
+        # /desktop=` that comes first makes the desktop itself and stays with it.
+        timeout 30 xdotool search --sync --name "^$desktop - " >/dev/null ||
+            fail "no desktop $desktop"
+        # The dialog stands; Enter logs in. From Wine 10 on, each window in the desktop has an X
+        # window of its own, where the dialog is awaited: a program started in the desktop (the
+        # probe) would leave the dialog without the keyboard there. Older Wines have none: the
+        # probe reads a field of the dialog.
+        if [ "$wine_major" -ge 10 ]; then
+            timeout 30 xdotool search --sync --name "^VELDRA Brevikon\$" >/dev/null ||
+                fail "no dialog in the desktop"
+        else
+            in_desktop "$probe" text "VELDRA Brevikon" 1000 dialog
+        fi
         sleep 0.3
         xdotool search --name "^$desktop - " windowfocus --sync key Return ||
             fail "no desktop window \"$desktop - …\" to press Enter in"

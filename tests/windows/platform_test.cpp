@@ -150,20 +150,30 @@ TEST(Winsock, WaitEndsAtItsLimitWithoutData) {
     EXPECT_LT(waited, 1800ms);
 }
 
-// A long line to a peer that reads nothing: Winsock's send on a blocking socket would wait for
-// room until the peer hangs up; SendLine gives up at its limit.
+// Long lines to a peer that reads nothing: Winsock's send on a blocking socket would wait for
+// room until the peer hangs up; SendLine gives up at its limit. Where the socket layer buffers
+// more than the small buffers asked for (Wine 10 takes a whole line at once and megabytes in
+// all), the lines go one after another until one finds no room: that one waits out the limit.
 TEST(Winsock, ALineThePeerDoesNotReadEndsAtTheLimit) {
     const SilentReader peer(4s);
     CPop3Connection connection;
     ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 1), CPop3Connection::kConnected);
     SilentReader::ShrinkSendBuffer(connection.Socket());
     const std::string line(CPop3Connection::kAreaSize - 3, 'a');
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(connection.SendLine(line.c_str(), 1), 0);
-    const auto took = std::chrono::steady_clock::now() - start;
+    constexpr int kMostLines = 400; // some 25 MB, beyond what the loopback buffers hold
+    int lines = 0;
+    std::chrono::steady_clock::duration took{};
+    int sent = 0;
+    do {
+        ++lines;
+        const auto start = std::chrono::steady_clock::now();
+        sent = connection.SendLine(line.c_str(), 1);
+        took = std::chrono::steady_clock::now() - start;
+    } while (sent != 0 && lines < kMostLines);
+    ASSERT_EQ(sent, 0) << "every one of " << lines << " lines went out at once";
     EXPECT_EQ(winsock::WSAGetLastError(), winsock::WSAETIMEDOUT);
-    EXPECT_GE(took, 900ms);
-    EXPECT_LT(took, 2500ms);
+    EXPECT_GE(took, 900ms) << "line " << lines;
+    EXPECT_LT(took, 2500ms) << "line " << lines;
     EXPECT_EQ(connection.Status(), winsock::SOCKET_ERROR);
 }
 

@@ -6,11 +6,17 @@
 # earlier test left: that server lives some seconds past its last program, with the desktop it
 # made for that test's display (or for none), and a program started on it meanwhile can make no
 # window on this test's display (CreateDialogIndirect fails with error 1400).
+# It also makes $XDG_RUNTIME_DIR where that is given but missing (the tests give one of their own),
+# with the mode 0700 that Wine asks of it.
 set -euo pipefail
 prefix=${1:?usage: wine-prefix.sh <dir>}
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
+if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ ! -d "$XDG_RUNTIME_DIR" ]; then
+    mkdir -p "$(dirname "$XDG_RUNTIME_DIR")"
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+fi
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -f "$prefix/system.reg" ]; then
     wineserver --kill 2>/dev/null || true
