@@ -96,6 +96,26 @@ EOF
     done
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
         { echo "the window manager did not start:" >&2; cat "$scratch/openbox.log" >&2; exit 1; }
+    # openbox names itself on the screen before it has read its theme and entered its event loop,
+    # and a window mapped in between is never mapped at all. So the session begins once openbox
+    # has framed a probe window; a probe lost that way is replaced after a second, for 20 s.
+    managed=
+    probe_deadline=$((SECONDS + 20))
+    while [ -z "$managed" ] && [ "$SECONDS" -lt "$probe_deadline" ]; do
+        xmessage -name brevikon-session-probe probe >/dev/null 2>&1 </dev/null &
+        probe_pid=$!
+        for _ in $(seq 20); do
+            if xprop -name brevikon-session-probe WM_STATE 2>/dev/null | grep -q "state: Normal"; then
+                managed=1
+                break
+            fi
+            sleep 0.05
+        done
+        kill "$probe_pid" 2>/dev/null || true
+        wait "$probe_pid" 2>/dev/null || true
+    done
+    [ -n "$managed" ] ||
+        { echo "the window manager framed no window:" >&2; cat "$scratch/openbox.log" >&2; exit 1; }
 fi
 
 # BREVIKON_TEST_WAYLAND=1: a Wayland desktop instead: a private weston, whose X11 back end draws

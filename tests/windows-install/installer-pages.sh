@@ -31,26 +31,44 @@ name=brevikon-$version-win64
 
 texts() { wine "$window_texts" "$1" 2>/dev/null | tr -d '\r'; }
 holds() { grep -qxF "$2" "$1"; } # <file> <line>
-# pages <locale> <installer> <line>: starts the installer and goes on with Enter from page to
-# page until one holds <line> (at most 8 pages), which it leaves open; each page's texts are in
-# $scratch/page.N. Fails where no page holds the line.
+# press_enter: Enter on the installer's window, its current page's default button.
+press_enter() {
+    local window
+    window=$(xdotool search --onlyvisible --name "VELDRA Brevikon" | head -n1) || true
+    [ -n "$window" ] && xdotool windowfocus --sync "$window" && xdotool key Return
+}
+# pages <locale> <installer> <line>...: starts the installer and waits for the page that holds
+# each <line> in turn, at most 20 s a page, keeping its texts in $scratch/page.N. Enter goes to a
+# page only once its own texts show, so no key meant for one page reaches the next, and not to
+# the last page, which stays open. The installing page goes on by itself and is not named. Fails,
+# printing what was on screen, where a page does not come.
 pages() {
-    local locale=$1 installer=$2 line=$3 window
-    rm -f "$scratch"/page.*
+    local locale=$1 installer=$2 page=0 line deadline
+    shift 2
+    rm -f "$scratch"/page.* "$scratch/screen"
     LC_ALL=$locale wine "$installer" >/dev/null 2>&1 &
-    for page in $(seq 8); do
-        sleep 1
-        texts "VELDRA Brevikon" >"$scratch/page.$page"
+    for line in "$@"; do
+        page=$((page + 1))
+        [ "$page" -gt 1 ] && press_enter
+        deadline=$((SECONDS + 20))
+        until texts "VELDRA Brevikon" >"$scratch/screen" && holds "$scratch/screen" "$line"; do
+            if [ "$SECONDS" -ge "$deadline" ]; then
+                printf '  no page %d with "%s" in 20 s; on screen: %s\n' "$page" "$line" \
+                    "$(grep -v '^$' "$scratch/screen" | paste -sd '|')"
+                printf '  windows: %s\n' "$(xdotool search --onlyvisible --name . getwindowname %@ \
+                    2>/dev/null | paste -sd '|')"
+                return 1
+            fi
+            sleep 0.2
+        done
+        mv "$scratch/screen" "$scratch/page.$page"
         printf '  page %d: %s\n' "$page" "$(grep -v '^$' "$scratch/page.$page" | paste -sd '|')"
-        holds "$scratch/page.$page" "$line" && return 0
-        window=$(xdotool search --onlyvisible --name "VELDRA Brevikon" | head -n1) || true
-        [ -n "$window" ] && xdotool windowfocus --sync "$window" && xdotool key Return
     done
-    return 1
 }
 
 step "1. the installer without a licence, in German"
-if pages de_DE.UTF-8 "$scratch/plain/$name.exe" "VELDRA Brevikon jetzt starten"; then
+if pages de_DE.UTF-8 "$scratch/plain/$name.exe" "Nur für mich (keine Administratorrechte nötig)" \
+    "Komponenten auswählen" "Zielverzeichnis auswählen" "VELDRA Brevikon jetzt starten"; then
     ok "the last page offers \"VELDRA Brevikon jetzt starten\""
 else
     fail "no page offers \"VELDRA Brevikon jetzt starten\""
@@ -67,20 +85,21 @@ else
     ok "no English on the German pages"
 fi
 # The box is ticked: Fertigstellen starts the program.
-window=$(xdotool search --onlyvisible --name "VELDRA Brevikon" | head -n1) || true
-[ -n "$window" ] && xdotool windowfocus --sync "$window" && xdotool key Return
+press_enter
 dialog=
-for _ in $(seq 100); do
-    dialog=$(xdotool search --onlyvisible --name '^VELDRA Brevikon$' 2>/dev/null | head -n1) || true
-    [ -n "$dialog" ] && break
+deadline=$((SECONDS + 20))
+until [ -n "$dialog" ] || [ "$SECONDS" -ge "$deadline" ]; do
     sleep 0.1
+    dialog=$(xdotool search --onlyvisible --name '^VELDRA Brevikon$' 2>/dev/null | head -n1) || true
 done
 if [ -n "$dialog" ]; then ok "Fertigstellen started the program's dialog"; else fail "no dialog started"; fi
 wineserver -k 2>/dev/null || true
 wineserver -w
 
 step "1b. the same installer for an English user"
-if pages en_US.UTF-8 "$scratch/plain/$name.exe" "Start VELDRA Brevikon now"; then
+# An upgrade goes where the earlier version is: no directory page.
+if pages en_US.UTF-8 "$scratch/plain/$name.exe" "Just for me (no administrator rights needed)" \
+    "Choose Components" "Start VELDRA Brevikon now"; then
     ok "the last page offers \"Start VELDRA Brevikon now\""
 else
     fail "no page offers \"Start VELDRA Brevikon now\""
