@@ -66,29 +66,13 @@ private:
     std::thread m_thread;
 };
 
-// Locks the default collection where there is an open one, so that storing needs a prompt.
-void LockDefaultCollection() {
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
-    ASSERT_NE(service, nullptr);
-    SecretCollection* collection = secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
-    if (collection && !secret_collection_get_locked(collection)) {
-        GList* objects = g_list_append(nullptr, collection);
-        secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr);
-        g_list_free(objects);
-    }
-    if (collection)
-        g_object_unref(collection);
-    g_object_unref(service);
-}
-
 TEST(KeyringUnavailable, StoresNoKeyAndSaysWhyWithinAboutTwoSeconds) {
     std::optional<ScratchDir> socketDir;
     std::optional<SilentPeer> peer;
     std::optional<ScopedEnv> bus;
     std::string why;
     if (std::getenv("BREVIKON_SESSION_SCRATCH")) {
-        LockDefaultCollection();
+        LockDefaultKeyring();
         why = "the keyring \"Login\" is locked";
     } else {
         socketDir.emplace();
