@@ -11,25 +11,31 @@ import threading
 import time
 
 
+def answer(client, record):
+    """Greets, then answers every line with "+OK" until the client closes;
+    `record` takes every byte received."""
+    client.sendall(b"+OK ready\r\n")
+    pending = b""
+    while True:
+        data = client.recv(4096)
+        if not data:
+            break
+        record(data)
+        pending += data
+        while b"\n" in pending:
+            line, pending = pending.split(b"\n", 1)
+            client.sendall(b"+OK\r\n")
+            if line.startswith(b"QUIT"):
+                break
+
+
 def serve(client, path, delay):
-    received = b""
+    received = []
     with client:
         time.sleep(delay)
-        client.sendall(b"+OK ready\r\n")
-        pending = b""
-        while True:
-            data = client.recv(4096)
-            if not data:
-                break
-            received += data
-            pending += data
-            while b"\n" in pending:
-                line, pending = pending.split(b"\n", 1)
-                client.sendall(b"+OK\r\n")
-                if line.startswith(b"QUIT"):
-                    break
+        answer(client, received.append)
     with open(path, "wb") as out:
-        out.write(received)
+        out.write(b"".join(received))
 
 
 def main():
@@ -47,4 +53,5 @@ def main():
                          daemon=True).start()
 
 
-main()
+if __name__ == "__main__":
+    main()

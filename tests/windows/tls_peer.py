@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""The servers a TLS client must refuse, each on a port of its own on 127.0.0.1, for the Windows
+build's TLS tests. Every listener serves connection after connection until the peer is killed;
+the certificates are those of $BREVIKON_TEST_PKI. Once all listen it prints one line
+"<kind>=<port> ..." on standard output.
+
+Each connection's lines that the client sent in the clear, before TLS or inside it, go to
+<dir>/<kind>.log, so that a test can tell that no USER ever reached a server.
+
+Kinds: trusted (server.pem, the one the client accepts), self-signed, expired, wrong-name,
+unknown-root, tls11 (server.pem, but TLS 1.1 at most), plain (a POP3 greeting in the clear on the
+TLS port), stall (reads the client's hello, then says nothing), trickle (the start of a handshake
+record, then a byte every 200 ms), garbage (10 MB of random bytes instead of a handshake), cut
+(closes the connection after the client's hello).
+
+With --stls each connection first goes through POP3's switch to TLS in the clear: a greeting,
+STLS answered +OK, then the kind's part.
+
+Usage: tls_peer.py [--stls] <dir>"""
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+import warnings
+
+import pop3_recorder
+
+CERTIFICATES = {
+    "trusted": "server-chain.pem",
+    "self-signed": "self-signed.pem",
+    "expired": "expired.pem",
+    "wrong-name": "wrong-name.pem",
+    "unknown-root": "unknown-root.pem",
+    "tls11": "server.pem",
+}
+RAW = ("plain", "stall", "trickle", "garbage", "cut")
+GARBAGE_SIZE = 10 * 1024 * 1024
+
+
+class Log:
+    """The lines one kind's clients sent, appended as they come."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+        open(path, "wb").close()
+
+    def add(self, data):
+        with self.lock, open(self.path, "ab") as out:
+            out.write(data)
+
+
+def context_for(kind):
+    pki = os.environ["BREVIKON_TEST_PKI"]
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    if kind == "tls11":
+        warnings.simplefilter("ignore", DeprecationWarning)  # TLS 1.1 is the point
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+        context.minimum_version = ssl.TLSVersion.TLSv1
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
+    context.load_cert_chain(f"{pki}/{CERTIFICATES[kind]}", f"{pki}/server-key.pem")
+    return context
+
+
+def switch_to_tls(client, log):
+    """POP3's STLS in the clear; true once the client asked and got its +OK."""
+    client.sendall(b"+OK POP3 ready\r\n")
+    line = b""
+    while not line.endswith(b"\n"):
+        data = client.recv(1)
+        if not data:
+            return False
+        line += data
+    log.add(line)
+    if not line.upper().startswith(b"STLS"):
+        return False
+    client.sendall(b"+OK Begin TLS negotiation now.\r\n")
+    return True
+
+
+def raw(kind, client):
+    if kind == "plain":
+        client.sendall(b"+OK Dovecot ready.\r\n")
+        time.sleep(30)
+    elif kind == "stall":
+        client.recv(4096)
+        time.sleep(30)
+    elif kind == "trickle":
+        client.recv(4096)
+        client.sendall(b"\x16\x03\x03\x40\x00")
+        for _ in range(150):
+            client.sendall(b"\x02")
+            time.sleep(0.2)
+    elif kind == "garbage":
+        client.recv(4096)
+        client.sendall(os.urandom(GARBAGE_SIZE))
+    elif kind == "cut":
+        client.recv(4096)
+
+
+def serve(kind, client, log, stls):
+    with client:
+        try:
+            if stls and not switch_to_tls(client, log):
+                return
+            if kind in RAW:
+                raw(kind, client)
+                return
+            with context_for(kind).wrap_socket(client, server_side=True) as tls:
+                pop3_recorder.answer(tls, log.add)
+        except (OSError, ssl.SSLError):
+            pass  # the client gave up, as it should
+
+
+def listen(kind, directory, stls):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    log = Log(f"{directory}/{kind}.log")
+
+    def accept():
+        while True:
+            client, _ = listener.accept()
+            threading.Thread(target=serve, args=(kind, client, log, stls), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
+def main():
+    arguments = sys.argv[1:]
+    stls = bool(arguments) and arguments[0] == "--stls"
+    if stls:
+        arguments = arguments[1:]
+    if len(arguments) != 1:
+        sys.exit("usage: tls_peer.py [--stls] <dir>")
+    ports = [f"{kind}={listen(kind, arguments[0], stls)}" for kind in (*CERTIFICATES, *RAW)]
+    print(" ".join(ports), flush=True)
+    threading.Event().wait()
+
+
+main()
