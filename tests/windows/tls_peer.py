@@ -14,7 +14,8 @@ record, then a byte every 200 ms), garbage (10 MB of random bytes instead of a h
 (closes the connection after the client's hello).
 
 With --stls each connection first goes through POP3's switch to TLS in the clear: a greeting,
-STLS answered +OK, then the kind's part.
+STLS answered +OK, then the kind's part; two kinds more then: refuse-stls (STLS answered -ERR,
+then silence) and injected (plain bytes right behind the +OK, before any handshake).
 
 Usage: tls_peer.py [--stls] <dir>"""
 import os
@@ -36,6 +37,7 @@ CERTIFICATES = {
     "tls11": "server.pem",
 }
 RAW = ("plain", "stall", "trickle", "garbage", "cut")
+STLS_ONLY = ("refuse-stls", "injected")
 GARBAGE_SIZE = 10 * 1024 * 1024
 
 
@@ -64,7 +66,7 @@ def context_for(kind):
     return context
 
 
-def switch_to_tls(client, log):
+def switch_to_tls(kind, client, log):
     """POP3's STLS in the clear; true once the client asked and got its +OK."""
     client.sendall(b"+OK POP3 ready\r\n")
     line = b""
@@ -74,9 +76,19 @@ def switch_to_tls(client, log):
             return False
         line += data
     log.add(line)
+    if kind == "refuse-stls":
+        client.sendall(b"-ERR TLS not available\r\n")
+        while data := client.recv(4096):
+            log.add(data)
+        return False
     if not line.upper().startswith(b"STLS"):
         return False
-    client.sendall(b"+OK Begin TLS negotiation now.\r\n")
+    reply = b"+OK Begin TLS negotiation now.\r\n"
+    if kind == "injected":
+        client.sendall(reply + b"+OK ready\r\n")
+        time.sleep(30)
+        return False
+    client.sendall(reply)
     return True
 
 
@@ -103,7 +115,7 @@ def raw(kind, client):
 def serve(kind, client, log, stls):
     with client:
         try:
-            if stls and not switch_to_tls(client, log):
+            if stls and not switch_to_tls(kind, client, log):
                 return
             if kind in RAW:
                 raw(kind, client)
@@ -137,7 +149,8 @@ def main():
         arguments = arguments[1:]
     if len(arguments) != 1:
         sys.exit("usage: tls_peer.py [--stls] <dir>")
-    ports = [f"{kind}={listen(kind, arguments[0], stls)}" for kind in (*CERTIFICATES, *RAW)]
+    kinds = (*CERTIFICATES, *RAW, *(STLS_ONLY if stls else ()))
+    ports = [f"{kind}={listen(kind, arguments[0], stls)}" for kind in kinds]
     print(" ".join(ports), flush=True)
     threading.Event().wait()
 
