@@ -83,7 +83,7 @@ bool CheckServerCertificate(PCCERT_CONTEXT certificate, const char* host, char* 
     const bool isAddress = winsock::ParseAddress(host, &address);
     wchar_t name[kNameSize] = {};
     if (!isAddress && ::MultiByteToWideChar(CP_ACP, 0, host, -1, name, kNameSize) == 0) {
-        std::snprintf(failure, size, "the server's certificate is not valid for %s", host);
+        std::snprintf(failure, size, "the server's certificate is not made out to this host");
         return false;
     }
 
@@ -123,16 +123,17 @@ bool CheckServerCertificate(PCCERT_CONTEXT certificate, const char* host, char* 
         error = ChainError(chain->TrustStatus.dwErrorStatus);
     ::CertFreeCertificateChain(chain);
 
-    if (error == 0 && isAddress && !NamesAddress(certificate, address)) {
-        std::snprintf(failure, size, "the server's certificate is not valid for %s", host);
-        return false;
-    }
+    if (error == 0 && isAddress && !NamesAddress(certificate, address))
+        error = static_cast<DWORD>(CERT_E_CN_NO_MATCH);
     if (error == 0)
         return true;
     if (error == static_cast<DWORD>(CERT_E_EXPIRED))
-        std::snprintf(failure, size, "the server's certificate has expired");
+        std::snprintf(failure, size, "the server's certificate %s",
+                      ::CertVerifyTimeValidity(nullptr, certificate->pCertInfo) < 0
+                          ? "is not valid yet"
+                          : "has expired");
     else if (error == static_cast<DWORD>(CERT_E_CN_NO_MATCH))
-        std::snprintf(failure, size, "the server's certificate is not valid for %s", host);
+        std::snprintf(failure, size, "the server's certificate is not made out to this host");
     else if (const char* reason = Untrusted(error))
         std::snprintf(failure, size, "the server's certificate is not trusted: %s", reason);
     else

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,6 +39,7 @@ constexpr DWORD kContextRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETEC
                                   ISC_REQ_MANUAL_CRED_VALIDATION;
 
 constexpr char kHandshakeFailed[] = "the TLS handshake failed: ";
+constexpr char kSetUpFailed[] = "TLS could not be set up: ";
 
 int MillisecondsUntil(TlsLayer::Clock::time_point deadline) {
     const auto remaining =
@@ -101,7 +101,7 @@ struct TlsLayer::Session {
     wchar_t target[kTargetSize] = {};
     bool sni = false;
     SecPkgContext_StreamSizes sizes{};
-    char* failure = nullptr;
+    TlsLayer& layer; // whose Failure() says why the session did not start
 
     // The server's bytes not yet decrypted, from the start of a record.
     std::array<unsigned char, kIncomingSize> incoming{};
@@ -118,7 +118,7 @@ struct TlsLayer::Session {
     std::size_t outgoingUsed = 0;
     std::size_t outgoingPlain = 0;
 
-    explicit Session(char* failureText) : failure(failureText) {}
+    explicit Session(TlsLayer& owner) : layer(owner) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -133,7 +133,7 @@ struct TlsLayer::Session {
     }
 
     bool Fail(const char* first, const char* second = "") {
-        std::snprintf(failure, kFailureSize, "%s%s", first, second);
+        layer.SetFailure(first, second);
         return false;
     }
 
@@ -264,7 +264,8 @@ struct TlsLayer::Session {
                 SEC_E_OK ||
             !certificate)
             return Fail(kHandshakeFailed, "the server sent no certificate");
-        const bool trusted = tls::CheckServerCertificate(certificate, host, failure, kFailureSize);
+        const bool trusted =
+            tls::CheckServerCertificate(certificate, host, layer.m_failure, kFailureSize);
         ::CertFreeCertificateContext(certificate);
         if (!trusted)
             return false;
@@ -358,19 +359,19 @@ bool TlsLayer::Start(winsock::SOCKET socket, const char* host, Clock::time_point
     End();
     m_failure[0] = '\0';
     const char* name = host ? host : "";
-    m_session = std::make_unique<Session>(m_failure);
+    m_session = std::make_unique<Session>(*this);
     Session& s = *m_session;
     s.socket = socket;
     // An address is checked as an address, and has no name to indicate.
     s.sni = !winsock::ParseAddress(name, nullptr);
     bool up = false;
     if (s.sni && ::MultiByteToWideChar(CP_ACP, 0, name, -1, s.target, kTargetSize) == 0) {
-        s.Fail(kHandshakeFailed, "the host name is too long");
+        s.Fail(kSetUpFailed, "the host name is too long");
     } else if (const SECURITY_STATUS status = tls::AcquireCredentials(&s.credentials);
                status != SEC_E_OK) {
         char detail[64];
         tls::DescribeStatus(status, detail, sizeof detail);
-        s.Fail(kHandshakeFailed, detail);
+        s.Fail(kSetUpFailed, detail);
     } else {
         s.haveCredentials = true;
         SetBlocking(s.socket, false);
@@ -484,8 +485,4 @@ void TlsLayer::End() {
     if (m_session->active && !m_session->ended)
         m_session->SendCloseNotice();
     m_session.reset(); // wipes what the session held
-}
-
-void TlsLayer::SetFailure(const char* first, const char* second) {
-    std::snprintf(m_failure, sizeof m_failure, "%s%s", first, second);
 }

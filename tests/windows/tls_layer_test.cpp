@@ -3,13 +3,12 @@
 // ..."), TLS from the first byte: the trusted server by name and by address, the records it
 // sends held for the caller, and every server the layer must refuse, each with its reason and
 // within its limit.
+#include "TlsPeers.h"
 #include "pop3/TlsLayer.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 #include <string>
 #include <winsock2.h>
 
@@ -17,17 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = TlsLayer::Clock;
-
-// The port of each kind of server, from BREVIKON_TEST_TLS_PEERS.
-std::map<std::string, int> Peers() {
-    std::map<std::string, int> ports;
-    const char* given = std::getenv("BREVIKON_TEST_TLS_PEERS");
-    std::istringstream words(given ? given : "");
-    for (std::string word; words >> word;)
-        if (const auto equals = word.find('='); equals != std::string::npos)
-            ports[word.substr(0, equals)] = std::stoi(word.substr(equals + 1));
-    return ports;
-}
 
 // A blocking TCP connection to 127.0.0.1:port.
 class Connection {
@@ -60,7 +48,7 @@ private:
 class TlsLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_peers = Peers();
+        m_peers = TlsPeerPorts("BREVIKON_TEST_TLS_PEERS");
         if (m_peers.empty())
             GTEST_SKIP() << "no TLS peers given (BREVIKON_TEST_TLS_PEERS)";
     }
@@ -127,11 +115,12 @@ TEST_F(TlsLayerTest, RefusesEveryServerItCannotTrust) {
          "the server's certificate is not trusted: ", 3s},
         {"expired", "pop3.veldra.example", 10s, "the server's certificate has expired", 3s},
         {"wrong-name", "pop3.veldra.example", 10s,
-         "the server's certificate is not valid for pop3.veldra.example", 3s},
-        {"wrong-name", "127.0.0.1", 10s, "the server's certificate is not valid for 127.0.0.1", 3s},
+         "the server's certificate is not made out to this host", 3s},
+        {"wrong-name", "127.0.0.1", 10s, "the server's certificate is not made out to this host",
+         3s},
         // The trusted server under a name its certificate does not carry.
         {"trusted", "other.veldra.example", 10s,
-         "the server's certificate is not valid for other.veldra.example", 3s},
+         "the server's certificate is not made out to this host", 3s},
         {"tls11", "pop3.veldra.example", 10s, "the TLS handshake failed: ", 3s},
         {"plain", "pop3.veldra.example", 10s, "the TLS handshake failed: ", 3s},
         {"garbage", "pop3.veldra.example", 10s, "the TLS handshake failed: ", 3s},
