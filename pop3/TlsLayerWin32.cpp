@@ -230,19 +230,21 @@ struct TlsLayer::Session {
             first = false;
             if (token.buffer.cbBuffer > kTokenLimit)
                 return Fail(kHandshakeFailed, "a handshake message of ours is too large");
-            // An alert that Schannel made about a failure goes out too, where it can.
-            if (token.buffer.cbBuffer > 0 &&
-                !SendAll(token.buffer.pvBuffer, token.buffer.cbBuffer, deadline) &&
-                status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED)
-                return Fail(kHandshakeFailed, "the connection failed");
-            if (status == SEC_E_OK)
-                return true;
-            if (status != SEC_I_CONTINUE_NEEDED && status != SEC_E_INCOMPLETE_MESSAGE &&
-                status != SEC_I_INCOMPLETE_CREDENTIALS) {
+            // What Schannel made goes out: the next handshake message, or an alert about a
+            // failure, which goes where it can and does not change the reason.
+            const bool sent = token.buffer.cbBuffer == 0 ||
+                              SendAll(token.buffer.pvBuffer, token.buffer.cbBuffer, deadline);
+            if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED &&
+                status != SEC_E_INCOMPLETE_MESSAGE && status != SEC_I_INCOMPLETE_CREDENTIALS) {
                 char detail[64];
                 tls::DescribeStatus(status, detail, sizeof detail);
                 return Fail(kHandshakeFailed, detail);
             }
+            if (!sent)
+                return Clock::now() >= deadline ? Fail("the TLS handshake did not end in time")
+                                                : Fail(kHandshakeFailed, "the connection failed");
+            if (status == SEC_E_OK)
+                return true;
             if (Clock::now() >= deadline)
                 return Fail("the TLS handshake did not end in time");
             // Without a client certificate, Schannel goes on when called again.
@@ -311,13 +313,10 @@ struct TlsLayer::Session {
         OutputToken token;
         const SECURITY_STATUS status = Step(token, false);
         const auto deadline = Clock::now() + std::chrono::seconds(kReplyWaitSeconds);
-        if (token.buffer.cbBuffer > 0) {
-            SetBlocking(socket, false);
-            const bool sent = SendAll(token.buffer.pvBuffer, token.buffer.cbBuffer, deadline);
-            SetBlocking(socket, true);
-            if (!sent)
-                return Decrypted::kFailed;
-        }
+        // The socket stays as the caller has it: a wait for room takes the place of blocking.
+        if (token.buffer.cbBuffer > 0 &&
+            !SendAll(token.buffer.pvBuffer, token.buffer.cbBuffer, deadline))
+            return Decrypted::kFailed;
         return status == SEC_E_OK ? Decrypted::kProgress : Decrypted::kFailed;
     }
 

@@ -52,6 +52,7 @@ TEST(TlsExchange, RefusedServersEndTheLogInBeforeUser) {
         {"wrong-name", LoginOutcome::kNoConnection, true},
         {"unknown-root", LoginOutcome::kNoConnection, true},
         {"tls11", LoginOutcome::kNoConnection, true},
+        {"huge-chain", LoginOutcome::kNoConnection, true},
         {"plain", LoginOutcome::kNoConnection, true},
         {"garbage", LoginOutcome::kNoConnection, true},
         {"cut", LoginOutcome::kNoConnection, true},

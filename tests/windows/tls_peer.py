@@ -8,7 +8,8 @@ Each connection's lines that the client sent in the clear, before TLS or inside 
 <dir>/<kind>.log, so that a test can tell that no USER ever reached a server.
 
 Kinds: trusted (server.pem, the one the client accepts), self-signed, expired, wrong-name,
-unknown-root, tls11 (server.pem, but TLS 1.1 at most), plain (a POP3 greeting in the clear on the
+unknown-root, tls11 (server.pem, but TLS 1.1 at most), huge-chain (server.pem with the test
+root a thousand times behind it, some 300 KB of handshake), plain (a POP3 greeting in the clear on the
 TLS port), stall (reads the client's hello, then says nothing), trickle (the start of a handshake
 record, then a byte every 200 ms), garbage (10 MB of random bytes instead of a handshake), cut
 (closes the connection after the client's hello).
@@ -35,6 +36,7 @@ CERTIFICATES = {
     "wrong-name": "wrong-name.pem",
     "unknown-root": "unknown-root.pem",
     "tls11": "server.pem",
+    "huge-chain": "huge-chain.pem",
 }
 RAW = ("plain", "stall", "trickle", "garbage", "cut")
 STLS_ONLY = ("refuse-stls", "injected")
@@ -54,7 +56,7 @@ class Log:
             out.write(data)
 
 
-def context_for(kind):
+def context_for(kind, directory):
     pki = os.environ["BREVIKON_TEST_PKI"]
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     if kind == "tls11":
@@ -62,7 +64,15 @@ def context_for(kind):
         context.set_ciphers("DEFAULT:@SECLEVEL=0")
         context.minimum_version = ssl.TLSVersion.TLSv1
         context.maximum_version = ssl.TLSVersion.TLSv1_1
-    context.load_cert_chain(f"{pki}/{CERTIFICATES[kind]}", f"{pki}/server-key.pem")
+    chain = f"{pki}/{CERTIFICATES[kind]}"
+    if kind == "huge-chain":
+        chain = f"{directory}/huge-chain.pem"
+        if not os.path.exists(chain):
+            with open(f"{pki}/server.pem", "rb") as leaf, open(f"{pki}/ca.pem", "rb") as root:
+                huge = leaf.read() + root.read() * 1000
+            with open(chain, "wb") as out:
+                out.write(huge)
+    context.load_cert_chain(chain, f"{pki}/server-key.pem")
     return context
 
 
@@ -112,7 +122,7 @@ def raw(kind, client):
         client.recv(4096)
 
 
-def serve(kind, client, log, stls):
+def serve(kind, client, log, stls, context):
     with client:
         try:
             if stls and not switch_to_tls(kind, client, log):
@@ -120,7 +130,7 @@ def serve(kind, client, log, stls):
             if kind in RAW:
                 raw(kind, client)
                 return
-            with context_for(kind).wrap_socket(client, server_side=True) as tls:
+            with context.wrap_socket(client, server_side=True) as tls:
                 pop3_recorder.answer(tls, log.add)
         except (OSError, ssl.SSLError):
             pass  # the client gave up, as it should
@@ -132,11 +142,12 @@ def listen(kind, directory, stls):
     listener.bind(("127.0.0.1", 0))
     listener.listen(8)
     log = Log(f"{directory}/{kind}.log")
+    context = context_for(kind, directory) if kind in CERTIFICATES else None
 
     def accept():
         while True:
             client, _ = listener.accept()
-            threading.Thread(target=serve, args=(kind, client, log, stls), daemon=True).start()
+            threading.Thread(target=serve, args=(kind, client, log, stls, context), daemon=True).start()
 
     threading.Thread(target=accept, daemon=True).start()
     return listener.getsockname()[1]
