@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <winsock2.h>
 
 namespace {
@@ -74,10 +75,15 @@ std::string ReceiveInPieces(TlsLayer& layer, std::size_t expected, bool& pending
     return got;
 }
 
+// The trusted server by each of its names and its address, and with a long chain.
 TEST_F(TlsLayerTest, TrustsTheServerByNameAndByAddress) {
-    for (const char* host : {"pop3.veldra.example", "localhost", "127.0.0.1"}) {
-        SCOPED_TRACE(host);
-        Connection connection(Port("trusted"));
+    const std::pair<const char*, const char*> servers[] = {{"trusted", "pop3.veldra.example"},
+                                                           {"trusted", "localhost"},
+                                                           {"trusted", "127.0.0.1"},
+                                                           {"long-chain", "pop3.veldra.example"}};
+    for (const auto& [kind, host] : servers) {
+        SCOPED_TRACE(std::string(kind) + " as " + host);
+        Connection connection(Port(kind));
         ASSERT_TRUE(connection.Connected());
         TlsLayer layer;
         ASSERT_TRUE(layer.Start(connection.Socket(), host, Clock::now() + 10s)) << layer.Failure();

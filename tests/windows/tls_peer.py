@@ -8,8 +8,9 @@ Each connection's lines that the client sent in the clear, before TLS or inside 
 <dir>/<kind>.log, so that a test can tell that no USER ever reached a server.
 
 Kinds: trusted (server.pem, the one the client accepts), self-signed, expired, wrong-name,
-unknown-root, tls11 (server.pem, but TLS 1.1 at most), huge-chain (server.pem with the test
-root a thousand times behind it, some 300 KB of handshake), plain (a POP3 greeting in the clear on the
+unknown-root, tls11 (server.pem, but TLS 1.1 at most), long-chain (server.pem with the test
+root 200 times behind it, some 85 KB of certificates: more than one record and more than the
+client's 64 KB area), huge-chain (the root a thousand times, some 300 KB), plain (a POP3 greeting in the clear on the
 TLS port), stall (reads the client's hello, then says nothing), trickle (the start of a handshake
 record, then a byte every 200 ms), garbage (10 MB of random bytes instead of a handshake), cut
 (closes the connection after the client's hello).
@@ -36,8 +37,10 @@ CERTIFICATES = {
     "wrong-name": "wrong-name.pem",
     "unknown-root": "unknown-root.pem",
     "tls11": "server.pem",
+    "long-chain": "long-chain.pem",
     "huge-chain": "huge-chain.pem",
 }
+COPIES_OF_ROOT = {"long-chain": 200, "huge-chain": 1000}
 RAW = ("plain", "stall", "trickle", "garbage", "cut")
 STLS_ONLY = ("refuse-stls", "injected")
 GARBAGE_SIZE = 10 * 1024 * 1024
@@ -65,13 +68,12 @@ def context_for(kind, directory):
         context.minimum_version = ssl.TLSVersion.TLSv1
         context.maximum_version = ssl.TLSVersion.TLSv1_1
     chain = f"{pki}/{CERTIFICATES[kind]}"
-    if kind == "huge-chain":
-        chain = f"{directory}/huge-chain.pem"
-        if not os.path.exists(chain):
-            with open(f"{pki}/server.pem", "rb") as leaf, open(f"{pki}/ca.pem", "rb") as root:
-                huge = leaf.read() + root.read() * 1000
-            with open(chain, "wb") as out:
-                out.write(huge)
+    if kind in COPIES_OF_ROOT:
+        chain = f"{directory}/{kind}.pem"
+        with open(f"{pki}/server.pem", "rb") as leaf, open(f"{pki}/ca.pem", "rb") as root:
+            certificates = leaf.read() + root.read() * COPIES_OF_ROOT[kind]
+        with open(chain, "wb") as out:
+            out.write(certificates)
     context.load_cert_chain(chain, f"{pki}/server-key.pem")
     return context
 
