@@ -2,7 +2,8 @@
 # The Windows TLS build's log-in under Wine, inside the test trust (tests/tls/with-test-trust.sh)
 # and beside a Dovecot that speaks the build's TLS (with-dovecot.sh): starts the servers of
 # tls_peer.py twice, TLS from the first byte and after STLS, runs the test program against them
-# and then checks their logs: the trusted server got USER, no other server ever did.
+# and then checks their logs: the trusted server got USER, no other server ever did, and the
+# server name went out for names only, never for an address.
 #   tls-test.sh <brevikon_tls_test.exe> <brevikon.exe>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,10 +20,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_peer <name> [--stls]: the peer's "kind=port ..." line, once all its servers listen.
+# start_peer <name> [--stls]: the peer's "kind=port ..." line, once all its servers listen (-B:
+# no byte code of it or of pop3_recorder.py in the source tree).
 start_peer() {
     mkdir "$dir/$1"
-    /usr/bin/python3 "$here/tls_peer.py" ${2:+"$2"} "$dir/$1" >"$dir/$1.ports" &
+    /usr/bin/python3 -B "$here/tls_peer.py" ${2:+"$2"} "$dir/$1" >"$dir/$1.ports" &
     peers+=($!)
     for _ in $(seq 100); do
         [ -s "$dir/$1.ports" ] && return 0
@@ -54,4 +56,12 @@ done
 # The log-ins that did go through show that the logs would tell.
 grep -q USER "$dir"/first/trusted.log "$dir"/stls/trusted.log ||
     { echo "FAIL: no trusted server got USER: the logs show nothing" >&2; status=1; }
+if ! grep -qx localhost "$dir/first/trusted.sni" || ! grep -qx -- - "$dir/first/trusted.sni"; then
+    echo "FAIL: the server names indicated were not those of the log-ins" >&2
+    status=1
+fi
+if grep -qx 127.0.0.1 "$dir"/*/*.sni; then
+    echo "FAIL: an address went out as a server name" >&2
+    status=1
+fi
 exit "$status"

@@ -1,19 +1,20 @@
 #!/usr/bin/python3
-"""The servers a TLS client must refuse, each on a port of its own on 127.0.0.1, for the Windows
-build's TLS tests. Every listener serves connection after connection until the peer is killed;
-the certificates are those of $BREVIKON_TEST_PKI. Once all listen it prints one line
-"<kind>=<port> ..." on standard output.
+"""The servers a TLS client must refuse, and two it accepts, each on a port of its own on
+127.0.0.1, for the Windows build's TLS tests. Every listener serves connection after connection
+until the peer is killed; the certificates are those of $BREVIKON_TEST_PKI. Once all listen it
+prints one line "<kind>=<port> ..." on standard output.
 
 Each connection's lines that the client sent in the clear, before TLS or inside it, go to
-<dir>/<kind>.log, so that a test can tell that no USER ever reached a server.
+<dir>/<kind>.log, so that a test can tell that no USER ever reached a server; the server name
+each client indicated (or "-" for none) to <dir>/<kind>.sni, a line each.
 
-Kinds: trusted (server.pem, the one the client accepts), self-signed, expired, wrong-name,
-unknown-root, tls11 (server.pem, but TLS 1.1 at most), long-chain (server.pem with the test
-root 200 times behind it, some 85 KB of certificates: more than one record and more than the
-client's 64 KB area), huge-chain (the root a thousand times, some 300 KB), plain (a POP3 greeting in the clear on the
-TLS port), stall (reads the client's hello, then says nothing), trickle (the start of a handshake
-record, then a byte every 200 ms), garbage (10 MB of random bytes instead of a handshake), cut
-(closes the connection after the client's hello).
+Kinds: trusted (server-chain.pem, the one the client accepts), long-chain (server.pem with the
+test root 200 times behind it, some 85 KB of certificates: more than one record and more than
+the client's 64 KB area; accepted too), self-signed, expired, wrong-name, unknown-root, tls11
+(server.pem, but TLS 1.1 at most), huge-chain (the root a thousand times, some 300 KB), plain (a
+POP3 greeting in the clear on the TLS port), stall (reads the client's hello, then says
+nothing), trickle (the start of a handshake record, then a byte every 200 ms), garbage (10 MB of
+random bytes instead of a handshake), cut (closes the connection after the client's hello).
 
 With --stls each connection first goes through POP3's switch to TLS in the clear: a greeting,
 STLS answered +OK, then the kind's part; two kinds more then: refuse-stls (STLS answered -ERR,
@@ -145,11 +146,19 @@ def listen(kind, directory, stls):
     listener.listen(8)
     log = Log(f"{directory}/{kind}.log")
     context = context_for(kind, directory) if kind in CERTIFICATES else None
+    if context:
+        names = Log(f"{directory}/{kind}.sni")
+
+        def indicated(_socket, name, _context):
+            names.add(f"{name or '-'}\n".encode())
+
+        context.sni_callback = indicated
 
     def accept():
         while True:
             client, _ = listener.accept()
-            threading.Thread(target=serve, args=(kind, client, log, stls, context), daemon=True).start()
+            arguments = (kind, client, log, stls, context)
+            threading.Thread(target=serve, args=arguments, daemon=True).start()
 
     threading.Thread(target=accept, daemon=True).start()
     return listener.getsockname()[1]
