@@ -311,13 +311,13 @@ struct TlsLayer::Session {
     // new handshake is refused: the session ends.
     Decrypted AfterHandshake() {
         OutputToken token;
-        const SECURITY_STATUS status = Step(token, false);
-        const auto deadline = Clock::now() + std::chrono::seconds(kReplyWaitSeconds);
-        // The socket stays as the caller has it: a wait for room takes the place of blocking.
-        if (token.buffer.cbBuffer > 0 &&
-            !SendAll(token.buffer.pvBuffer, token.buffer.cbBuffer, deadline))
+        if (Step(token, false) != SEC_E_OK)
             return Decrypted::kFailed;
-        return status == SEC_E_OK ? Decrypted::kProgress : Decrypted::kFailed;
+        // The socket stays as the caller has it: a wait for room takes the place of blocking.
+        const auto deadline = Clock::now() + std::chrono::seconds(kReplyWaitSeconds);
+        const bool sent = token.buffer.cbBuffer == 0 ||
+                          SendAll(token.buffer.pvBuffer, token.buffer.cbBuffer, deadline);
+        return sent ? Decrypted::kProgress : Decrypted::kFailed;
     }
 
     // Whether a whole record is held that a wait on the socket would not show.

@@ -2,7 +2,7 @@
 # The Windows TLS build's log-in under Wine, inside the test trust (tests/tls/with-test-trust.sh)
 # and beside a Dovecot that speaks the build's TLS (with-dovecot.sh): starts the servers of
 # tls_peer.py twice, TLS from the first byte and after STLS, runs the test program against them
-# and then checks their logs: the trusted server got USER, no other server ever did, and the
+# and then checks their logs: the trusted servers got USER, no other server ever did, and the
 # server name went out for names only, never for an address.
 #   tls-test.sh <brevikon_tls_test.exe> <brevikon.exe>
 set -euo pipefail
@@ -46,7 +46,7 @@ export BREVIKON_TEST_TLS_PEERS BREVIKON_TEST_STLS_PEERS BREVIKON_TEST_PROGRAM
 status=0
 for log in "$dir"/*/*.log; do
     kind=$(basename "$log" .log)
-    if [ "$kind" = trusted ]; then
+    if [ "$kind" = trusted ] || [ "$kind" = byte-records ]; then
         continue
     elif grep -q USER "$log"; then
         echo "FAIL: the $kind server of $(basename "$(dirname "$log")") got USER" >&2

@@ -47,6 +47,7 @@ TEST(TlsExchange, RefusedServersEndTheLogInBeforeUser) {
     const bool stls = kBuiltTlsMode == TlsMode::kStls;
     std::vector<Refused> cases = {
         {"trusted", LoginOutcome::kLoggedIn, false},
+        {"byte-records", LoginOutcome::kLoggedIn, false},
         {"self-signed", LoginOutcome::kNoConnection, true},
         {"expired", LoginOutcome::kNoConnection, true},
         {"wrong-name", LoginOutcome::kNoConnection, true},

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The servers a TLS client must refuse, and two it accepts, each on a port of its own on
+"""The servers a TLS client must refuse, and three it accepts, each on a port of its own on
 127.0.0.1, for the Windows build's TLS tests. Every listener serves connection after connection
 until the peer is killed; the certificates are those of $BREVIKON_TEST_PKI. Once all listen it
 prints one line "<kind>=<port> ..." on standard output.
@@ -8,13 +8,15 @@ Each connection's lines that the client sent in the clear, before TLS or inside 
 <dir>/<kind>.log, so that a test can tell that no USER ever reached a server; the server name
 each client indicated (or "-" for none) to <dir>/<kind>.sni, a line each.
 
-Kinds: trusted (server-chain.pem, the one the client accepts), long-chain (server.pem with the
-test root 200 times behind it, some 85 KB of certificates: more than one record and more than
-the client's 64 KB area; accepted too), self-signed, expired, wrong-name, unknown-root, tls11
-(server.pem, but TLS 1.1 at most), huge-chain (the root a thousand times, some 300 KB), plain (a
-POP3 greeting in the clear on the TLS port), stall (reads the client's hello, then says
-nothing), trickle (the start of a handshake record, then a byte every 200 ms), garbage (10 MB of
-random bytes instead of a handshake), cut (closes the connection after the client's hello).
+Kinds: trusted (server-chain.pem, the one the client accepts), byte-records (the same, but
+every byte it sends after the handshake a record of its own, so that many arrive at once),
+long-chain (server.pem with the test root 200 times behind it, some 85 KB of certificates: more
+than one record and more than the client's 64 KB area; accepted too), self-signed, expired,
+wrong-name, unknown-root, tls11 (server.pem, but TLS 1.1 at most), huge-chain (the root a
+thousand times, some 300 KB), plain (a POP3 greeting in the clear on the TLS port), stall (reads
+the client's hello, then says nothing), trickle (the start of a handshake record, then a byte
+every 200 ms), garbage (10 MB of random bytes instead of a handshake), cut (closes the
+connection after the client's hello).
 
 With --stls each connection first goes through POP3's switch to TLS in the clear: a greeting,
 STLS answered +OK, then the kind's part; two kinds more then: refuse-stls (STLS answered -ERR,
@@ -33,6 +35,7 @@ import pop3_recorder
 
 CERTIFICATES = {
     "trusted": "server-chain.pem",
+    "byte-records": "server-chain.pem",
     "self-signed": "self-signed.pem",
     "expired": "expired.pem",
     "wrong-name": "wrong-name.pem",
@@ -77,6 +80,20 @@ def context_for(kind, directory):
             out.write(certificates)
     context.load_cert_chain(chain, f"{pki}/server-key.pem")
     return context
+
+
+class ByteRecords:
+    """A TLS connection that sends each byte in a record of its own."""
+
+    def __init__(self, tls):
+        self.tls = tls
+
+    def sendall(self, data):
+        for byte in data:
+            self.tls.sendall(bytes([byte]))
+
+    def recv(self, size):
+        return self.tls.recv(size)
 
 
 def switch_to_tls(kind, client, log):
@@ -134,7 +151,7 @@ def serve(kind, client, log, stls, context):
                 raw(kind, client)
                 return
             with context.wrap_socket(client, server_side=True) as tls:
-                pop3_recorder.answer(tls, log.add)
+                pop3_recorder.answer(ByteRecords(tls) if kind == "byte-records" else tls, log.add)
         except (OSError, ssl.SSLError):
             pass  # the client gave up, as it should
 
