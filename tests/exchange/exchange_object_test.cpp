@@ -3,6 +3,7 @@
 // lasts as long as the exchange object.
 #include "exchange_scenarios.h"
 #include "framework/HostLookup.h"
+#include "tls_peers.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,68 @@ TEST_F(ExchangeObject, ReachesAServerByAnAddressWithoutANameAndByANameWithADigit
         EXPECT_EQ(askedByName.size(), lookupsByName);
     }
     winsock::testing::SetNameLookupHook({});
+}
+
+} // namespace
+
+namespace {
+
+// A build with TLS: no server that fails TLS gets the log-in, and the name or address connected
+// to is the one the certificate must name.
+class TlsPeers : public testing::Test {
+protected:
+    void SetUp() override {
+        if (kBuildTls == TlsMode::kNone)
+            GTEST_SKIP() << "a build without TLS";
+    }
+};
+
+TEST_F(TlsPeers, NoServerThatFailsTlsGetsTheLogInAndNoneHoldsItBeyondTheLimit) {
+    for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuildTls)) {
+        SCOPED_TRACE(row.name);
+        ScriptedPop3Peer peer(row.script);
+        CLoginExchange exchange(kLimitSeconds);
+        const auto start = Clock::now();
+        exchange.Run(ServerAddress{"127.0.0.1", peer.Port()}, kEmail, kPassword);
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(exchange.Outcome(), row.outcome);
+        EXPECT_LT(took, kLimit + kMargin);
+        if (row.endsAtLimit) {
+            EXPECT_GE(took, kLimit - Millis(50)) << "cut off at the limit, not before";
+        }
+        tls_peers::ExpectNoLogIn(peer, kPassword);
+    }
+}
+
+TEST_F(TlsPeers, TheNameOrAddressConnectedToIsTheOneTheCertificateMustName) {
+    // The test run's hosts file puts these names on 127.0.0.1.
+    const struct {
+        const char* host;
+        const char* certificate;
+        LoginOutcome outcome;
+    } cases[] = {
+        {"pop3.veldra.example", "server-chain.pem", LoginOutcome::kLoggedIn},
+        {"127.0.0.1", "server-chain.pem", LoginOutcome::kLoggedIn},
+        {"other.veldra.example", "server-chain.pem", LoginOutcome::kNoConnection},
+        {"other.veldra.example", "wrong-name.pem", LoginOutcome::kLoggedIn},
+        {"127.0.0.1", "wrong-name.pem", LoginOutcome::kNoConnection},
+    };
+    const Scenario answered = ScenariosInTheClear().front();
+    for (const auto& [host, certificate, outcome] : cases) {
+        SCOPED_TRACE(std::string(host) + " with " + certificate);
+        const Scenario s = InThisBuild(answered, kBuildTls, {.certificate = certificate});
+        ScriptedPop3Peer peer(s.script);
+        auto exchange = std::make_unique<CLoginExchange>(kLimitSeconds);
+        exchange->Run(ServerAddress{host, peer.Port()}, kEmail, kPassword);
+        EXPECT_EQ(exchange->Outcome(), outcome);
+        exchange.reset();
+        EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+        if (outcome == LoginOutcome::kLoggedIn) {
+            EXPECT_EQ(peer.Received(), s.wire);
+        } else {
+            tls_peers::ExpectNoLogIn(peer, kPassword);
+        }
+    }
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 // The outcomes of the log-in exchange against scripted servers: what each server does, how the
 // log-in ends, what the client sends and how far the exchange gets. The dialog, the bare exchange
 // and `--batch` each run this one table, on Linux and on Windows (under Wine) alike; ReportedFor
-// says what each outcome shows the user.
+// says what each outcome shows the user. A build with TLS runs the same table inside TLS
+// (InThisBuild): the same outcomes and the same lines, with STLS in front in an STLS build.
 #pragma once
 
 #include "pop3/LoginExchange.h"
+#include "pop3/TlsMode.h"
 #include "tests/support/ExpectedTexts.h"
 #include "tests/support/ScriptedPop3Peer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <sysexits.h>
 #include <vector>
 
@@ -123,7 +127,34 @@ public:
     ScriptedPop3Peer peer{{Send("+OK\r\n"), PauseUnread(Millis(3000))}, {.receiveBuffer = 4096}};
 };
 
-inline std::vector<Scenario> Scenarios() {
+inline constexpr TlsMode kBuildTls = TlsMode::kNone; // XXX until the build names it
+
+// The scenario as a build with `mode` meets it. POP3S: the server speaks TLS from the first byte.
+// STLS: where the client gets past the greeting, the server agrees to STLS and shakes hands
+// before the client's first command, which the client sends inside TLS. Only an address that
+// the test certificate does not name (it names 127.0.0.1) ends differently: in no connection.
+inline Scenario InThisBuild(Scenario s, TlsMode mode, const TlsOptions& tls = {}) {
+    if (mode == TlsMode::kNone || s.refused || s.nobodyListens)
+        return s;
+    const auto firstLine = std::find_if(s.script.begin(), s.script.end(), [](const Step& step) {
+        return step.kind == Step::Kind::ExpectLine;
+    });
+    if (mode == TlsMode::kPop3s) {
+        s.script.insert(s.script.begin(), StartTls(tls));
+    } else if (firstLine != s.script.end()) {
+        s.script.insert(firstLine, {ExpectLine("STLS"), Send("+OK Begin TLS\r\n"), StartTls(tls)});
+        s.wire = "STLS\r\n" + s.wire;
+    }
+    if (std::string_view(s.server) != "127.0.0.1" && s.stop > CLoginExchange::kConnect) {
+        s.outcome = LoginOutcome::kNoConnection;
+        s.stop = CLoginExchange::kConnect; // FIXME: the TLS step of an STLS build
+        s.wire = mode == TlsMode::kStls ? "STLS\r\n" : "";
+    }
+    return s;
+}
+
+// The scenarios of a build without TLS.
+inline std::vector<Scenario> ScenariosInTheClear() {
     const Millis hold(3000); // keeps the connection open beyond the 1-second test wait
     return {
         {"every step answered",
@@ -217,6 +248,14 @@ inline std::vector<Scenario> Scenarios() {
          .email = "kunde\r@veldra.example",
          .refused = true},
     };
+}
+
+// The scenarios as this build meets them.
+inline std::vector<Scenario> Scenarios() {
+    std::vector<Scenario> scenarios = ScenariosInTheClear();
+    for (Scenario& s : scenarios)
+        s = InThisBuild(std::move(s), kBuildTls);
+    return scenarios;
 }
 
 // Runs body(scenario, what it reports, server) for each scenario, with the scenario's peer up

@@ -2,6 +2,7 @@
 // `--batch` run one table of scenarios and must agree on outcome, texts and wire bytes.
 #include "exchange_fixture.h"
 #include "exchange_scenarios.h"
+#include "tls_peers.h"
 
 #include "app/BatchLogIn.h"
 #include "app/CLoginApp.h"
@@ -218,6 +219,31 @@ TEST_F(Exchange, ALineBreakTypedIntoAFieldIsRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(recorder.boxes[0].caption, U8(reported.caption));
         EXPECT_EQ(dialog.IsLoggedIn(), reported.loggedIn);
         ExpectWire(s, peer);
+    }
+}
+
+// A build with TLS: the dialog's one box for a server whose certificate is not trusted, and for
+// one that refuses STLS.
+TEST_F(Exchange, AServerThatFailsTlsGetsTheBoxOfItsOutcomeAndNoLogIn) {
+    if (kBuildTls == TlsMode::kNone)
+        GTEST_SKIP() << "a build without TLS";
+    for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuildTls)) {
+        if (row.name != std::string_view("a self-signed certificate") &&
+            row.name != std::string_view("STLS refused"))
+            continue;
+        SCOPED_TRACE(row.name);
+        const Reported reported = ReportedFor(row.outcome);
+        ScriptedPop3Peer peer(row.script);
+        UsePeer(peer);
+        recorder.boxes.clear();
+        CLoginDlg dialog;
+        EXPECT_EQ(LogIn(dialog, kEmail, kPassword), IDOK);
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].body, U8(reported.body));
+        EXPECT_EQ(recorder.boxes[0].caption, U8(reported.caption));
+        EXPECT_EQ(dialog.IsLoggedIn(), 0);
+        EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+        tls_peers::ExpectNoLogIn(peer, kPassword);
     }
 }
 
