@@ -4,6 +4,7 @@
 #include "LoginSettings.h"
 #include "Output.h"
 #include "framework/StringTable.h"
+#include "framework/TerminalText.h"
 #include "pop3/LoginExchange.h"
 #include "pop3/ServerAddress.h"
 #include "settings/Secrets.h"
@@ -63,8 +64,14 @@ Result LogInWith(const SettingsRead& read, const std::string& path, const char* 
         break;
     }
     CLoginExchange exchange(replyWaitSeconds);
-    exchange.Run(LoginServer(), email, password);
+    const auto server = LoginServer();
+    exchange.Run(server, email, password);
     const LoginReport& report = ReportOf(exchange.Outcome());
+    // A server that TLS could not be started with is unreachable too, but someone has to look:
+    // the line says why, in the TLS layer's words (texts of the program and its TLS library).
+    if (exchange.TlsFailed())
+        return {report.status, LinePriority::kError,
+                ForLocale("brevikon: " + Shown(server->host) + ": " + exchange.TlsFailure())};
     return {report.status, report.priority, OneLine(report.caption, report.body)};
 }
 

@@ -4,6 +4,7 @@
 #include "Usage.h"
 #include "framework/TerminalText.h"
 #include "framework/ToolkitOptions.h"
+#include "pop3/BuiltTls.h"
 #include "ui/VersionInfo.h"
 
 #include <algorithm>
@@ -119,5 +120,6 @@ std::string VersionText() {
     const std::string_view licence = BREVIKON_LICENCE_TEXT;
     if (!licence.empty())
         text.append(": ").append(licence);
-    return text + "\n";
+    // How the log-in travels, which the build decides.
+    return text.append("\nTLS: ").append(TlsModeText(kBuiltTlsMode)) + "\n";
 }

@@ -1,6 +1,7 @@
 #include "Usage.h"
 
 #include "CommandLine.h"
+#include "pop3/BuiltTls.h"
 #include "ui/LoginReports.h"
 
 #include <cstddef>
@@ -29,4 +30,21 @@ std::string BatchStatusText() {
         line.append(line.empty() ? "" : " ").append(entry);
     }
     return list.append(kIndent).append(line).append("\n");
+}
+
+std::string TlsUsageText() {
+    switch (kBuiltTlsMode) {
+    case TlsMode::kPop3s:
+        return "The log-in travels over TLS from the first byte (POP3S, port 995), as this\n"
+               "program was built; the server's certificate is checked against the system's\n"
+               "trusted certificates and its name, and nothing goes in the clear.\n";
+    case TlsMode::kStls:
+        return "The log-in switches to TLS with STLS after the server's greeting (port 110), as\n"
+               "this program was built, before USER and PASS; the server's certificate is\n"
+               "checked against the system's trusted certificates and its name, and nothing\n"
+               "goes in the clear.\n";
+    case TlsMode::kNone:
+        break;
+    }
+    return "The log-in travels as plain POP3 on port 110: USER and PASS are not encrypted.\n";
 }

@@ -17,5 +17,8 @@ inline constexpr const char* kUsageSummary =
 // The lines of the usage that give --batch's exit statuses, the same on every platform.
 std::string BatchStatusText();
 
+// The lines of the usage that say how the log-in travels, which the build decides.
+std::string TlsUsageText();
+
 // The arguments that ask for the usage: -h and --help, and on Windows also /?.
 std::span<const std::string_view> HelpOptions();

@@ -2,6 +2,8 @@
 // the XDG directories, the key file and the manual page.
 #include "Usage.h"
 
+#include "pop3/BuiltTls.h"
+
 namespace {
 
 constexpr std::string_view kHelpOptions[] = {"--help", "-h"};
@@ -27,7 +29,9 @@ std::string UsageText() {
            "--class=CLASS, --gtk-module=MODULES, --g-fatal-warnings.\n"
            "\n"
            "Environment:\n"
-           "  BREVIKON_SERVER  \"host\" (port 110) or \"host:port\": the POP3 server to log in\n"
+           "  BREVIKON_SERVER  \"host\" (port " +
+           std::to_string(DefaultPort(kBuiltTlsMode)) +
+           ") or \"host:port\": the POP3 server to log in\n"
            "                   to instead of the built-in one\n"
            "  XDG_CONFIG_HOME  holds brevikon/pop3mail.ini instead of ~/.config\n"
            "  XDG_DATA_HOME    holds brevikon/settings.key instead of ~/.local/share\n"
@@ -41,7 +45,6 @@ std::string UsageText() {
            "\n" +
            BatchStatusText() +
            "Example, before a send: brevikon --batch && msmtp -t <message.eml\n"
-           "\n"
-           "The log-in travels as plain POP3 on port 110: USER and PASS are not encrypted.\n"
-           "See brevikon(1) for more.\n";
+           "\n" +
+           TlsUsageText() + "See brevikon(1) for more.\n";
 }

@@ -3,6 +3,8 @@
 // no manual page. /? asks for it as well, as it does of Windows' own commands.
 #include "Usage.h"
 
+#include "pop3/BuiltTls.h"
+
 namespace {
 
 constexpr std::string_view kHelpOptions[] = {"--help", "-h", "/?"};
@@ -29,7 +31,9 @@ std::string UsageText() {
            "is redirected.\n"
            "\n"
            "Environment:\n"
-           "  BREVIKON_SERVER  \"host\" (port 110) or \"host:port\": the POP3 server to log in\n"
+           "  BREVIKON_SERVER  \"host\" (port " +
+           std::to_string(DefaultPort(kBuiltTlsMode)) +
+           ") or \"host:port\": the POP3 server to log in\n"
            "                   to instead of the built-in one\n"
            "  USERPROFILE      the directory of pop3mail.ini; where it is not set, windir\n"
            "\n"
@@ -40,6 +44,6 @@ std::string UsageText() {
            "\n" +
            BatchStatusText() +
            "Example, in a batch file before a send: brevikon --batch || exit /b\n"
-           "\n"
-           "The log-in travels as plain POP3 on port 110: USER and PASS are not encrypted.\n";
+           "\n" +
+           TlsUsageText();
 }

@@ -71,7 +71,7 @@ bool CPop3Connection::AwaitSocket(winsock::SOCKET socket, short events,
     }
 }
 
-int CPop3Connection::Connect(const char* host, int port, int seconds) {
+int CPop3Connection::Connect(const char* host, int port, int seconds, Layer layer) {
     // A second Connect starts afresh: what the first one opened ends here.
     if (m_socket != winsock::INVALID_SOCKET || m_libraryStarted) {
         Close();
@@ -93,7 +93,35 @@ int CPop3Connection::Connect(const char* host, int port, int seconds) {
         return failed;
     if (const int failed = OpenSocket())
         return failed;
-    return ConnectToAny(port, deadline);
+    const int connected = ConnectToAny(port, deadline);
+    if (connected != kConnected || layer == Layer::kPlain)
+        return connected;
+    return Secure(deadline);
+}
+
+int CPop3Connection::StartTls(int seconds) {
+    const auto deadline = DeadlineIn(seconds);
+    if (m_socket == winsock::INVALID_SOCKET || m_tls.Active()) {
+        m_status = -1;
+        SetError("TLS cannot start: ", m_tls.Active() ? "it runs already" : "no connection");
+        return kNotSecured;
+    }
+    if (!m_recvBuf.Held().empty()) {
+        m_status = -1;
+        SetError("the server sent more in the clear after its go-ahead for TLS");
+        return kNotSecured;
+    }
+    return Secure(deadline);
+}
+
+int CPop3Connection::Secure(Clock::time_point deadline) {
+    if (!m_tls.Start(m_socket, m_hostCopy, deadline)) {
+        m_status = -1;
+        SetError(m_tls.Failure());
+        return kNotSecured;
+    }
+    m_status = 0;
+    return kConnected;
 }
 
 int CPop3Connection::ConnectToAny(int port, Clock::time_point deadline) {
@@ -229,8 +257,9 @@ int CPop3Connection::SendLine(const char* text, int seconds) {
 int CPop3Connection::SendAll(std::size_t total, Clock::time_point deadline) {
     // What the socket layer does not take at once goes as it makes room, until the deadline.
     for (std::size_t sent = 0; sent < total;) {
-        const int taken =
-            winsock::send(m_socket, m_sendBuf + sent, static_cast<int>(total - sent), 0);
+        const int taken = m_tls.Active() ? m_tls.Send(m_sendBuf + sent, total - sent)
+                                         : winsock::send(m_socket, m_sendBuf + sent,
+                                                         static_cast<int>(total - sent), 0);
         if (taken > 0) {
             sent += static_cast<std::size_t>(taken);
             continue;
@@ -253,8 +282,9 @@ int CPop3Connection::WaitFor(const char* pattern, int seconds) {
     const auto deadline = DeadlineIn(seconds);
     bool lineHeld = m_recvBuf.HasLine();
     for (;;) {
-        // Sleep until data arrives or the deadline passes.
-        if (!lineHeld && !m_peerClosed && m_socket != winsock::INVALID_SOCKET)
+        // Sleep until data arrives or the deadline passes; bytes the TLS layer holds have
+        // arrived already.
+        if (!lineHeld && !m_peerClosed && m_socket != winsock::INVALID_SOCKET && !m_tls.Pending())
             winsock::WaitForSocket(m_socket, POLLIN, MillisecondsUntil(deadline));
         // The lines that cannot hold the marker go all at once, unless the wait is to take
         // exactly one line.
@@ -307,7 +337,9 @@ int CPop3Connection::Receive() {
     const std::span<char> room = m_recvBuf.Room();
     if (room.empty())
         return 0; // the held bytes have to be taken first
-    const int received = winsock::recv(m_socket, room.data(), static_cast<int>(room.size()), 0);
+    const int received =
+        m_tls.Active() ? m_tls.Receive(room.data(), room.size())
+                       : winsock::recv(m_socket, room.data(), static_cast<int>(room.size()), 0);
     if (received < 0) {
         m_status = received;
         // Anything but "no data yet" means that the connection is gone for good.
@@ -334,6 +366,7 @@ int CPop3Connection::SetBlocking() {
 }
 
 void CPop3Connection::Close() {
+    m_tls.End();
     if (m_socket != winsock::INVALID_SOCKET) {
         winsock::closesocket(m_socket);
         m_socket = winsock::INVALID_SOCKET;

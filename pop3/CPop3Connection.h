@@ -4,12 +4,16 @@
 // connection and sending a line have a time limit too, so that no server can hold them up; each
 // limit is the caller's.
 //
+// In a build with TLS the connection can run through a TLS layer (TlsLayer.h) from its first byte
+// or from StartTls on; lines, waits and limits are the same either way.
+//
 // Failures are results; the last error text and status stay inside the object for whoever wants
-// them. All storage lives inside the object.
+// them. All storage lives inside the object, but for what a TLS library keeps of a session.
 #pragma once
 
 #include "LineBuffer.h"
 #include "ReplyWait.h"
+#include "TlsLayer.h"
 #include "framework/Sockets.h"
 
 #include <chrono>
@@ -28,7 +32,12 @@ public:
     static constexpr int kNoSocket = 2;
     static constexpr int kBindFailed = 3;
     static constexpr int kNotAccepted = 5;      // no address of the host accepted the connection
+    static constexpr int kNotSecured = 6;       // TLS did not start: the server was not trusted,
+                                                // or the handshake failed or ran out of time
     static constexpr int kNoSocketLibrary = 20; // the socket library did not start
+
+    // How the bytes go from the first one on.
+    enum class Layer { kPlain, kTls };
 
     CPop3Connection();
     ~CPop3Connection();
@@ -43,7 +52,16 @@ public:
     // address of the host entry is then tried in turn with a fresh socket, each with its share
     // of what is left of the limit; when it has run out the last error is WSAETIMEDOUT. The
     // socket is blocking afterwards.
-    int Connect(const char* host, int port, int seconds = kReplyWaitSeconds);
+    // With Layer::kTls the TLS handshake follows within the same limit, the server checked for
+    // `host` as given; a failure is kNotSecured, the reason in the error text.
+    int Connect(const char* host, int port, int seconds = kReplyWaitSeconds,
+                Layer layer = Layer::kPlain);
+    // Starts TLS on the connection within `seconds`, the server checked for the host given to
+    // Connect: kConnected, or kNotSecured with the reason in the error text. Bytes the server
+    // sent in the clear that are still held refuse it: they cannot be told from an attacker's.
+    int StartTls(int seconds = kReplyWaitSeconds);
+    // Whether the bytes go through TLS.
+    bool Secured() const { return m_tls.Active(); }
     // The bytes sent (the text and CR LF), once all of them are out; 0 on failure, also when the
     // socket layer has not taken the whole line within `seconds` (0 or less: what it takes at
     // once; the last error is then WSAETIMEDOUT). The socket is blocking afterwards.
@@ -85,6 +103,8 @@ private:
     // Takes the next line as ReadLine does, receiving once if no line is held, but without a
     // copy: `line` lies in the receive area, valid until the next receive.
     bool TakeLine(std::string_view& line);
+    // The handshake on the connected socket by `deadline`; kConnected or kNotSecured.
+    int Secure(Clock::time_point deadline);
     void SetError(const char* first, const char* second = "", const char* third = "");
 
     sockaddr_in m_addr;
@@ -100,6 +120,8 @@ private:
     char m_errorText[kTextSize];
     int m_status;
     winsock::SOCKET m_socket;
+    // The TLS session the bytes go through, once it has started.
+    TlsLayer m_tls;
 
     // The peer has closed its side: no data can come any more.
     bool m_peerClosed;

@@ -40,7 +40,7 @@ LoginOutcome CLoginExchange::Outcome() const {
         return LoginOutcome::kLoggedIn;
     if (m_refused || m_stepsRun == kPassReply + 1)
         return LoginOutcome::kBadLogin;
-    if (!Succeeded(kConnect))
+    if (!Succeeded(kConnect) || m_tlsFailed)
         return LoginOutcome::kNoConnection;
     return LoginOutcome::kCommError;
 }
@@ -64,9 +64,22 @@ void CLoginExchange::Run(const std::optional<ServerAddress>& server, std::string
         const Command command(prefix, argument);
         return Record(m_connection.SendLine(command.c_str(), m_replyWaitSeconds));
     };
+    const TlsMode tls = server ? server->tls : TlsMode::kNone;
+    const auto layer =
+        tls == TlsMode::kPop3s ? CPop3Connection::Layer::kTls : CPop3Connection::Layer::kPlain;
     const int connected =
-        server ? m_connection.Connect(server->host.c_str(), server->port, m_replyWaitSeconds)
+        server ? m_connection.Connect(server->host.c_str(), server->port, m_replyWaitSeconds, layer)
                : kNoServer;
-    Record(connected) && reply() && send("USER ", email) && reply() && send("PASS ", password) &&
-        reply() && send("QUIT", {}) && reply();
+    m_tlsFailed = connected == CPop3Connection::kNotSecured;
+    Record(connected) && reply() && (tls != TlsMode::kStls || SwitchToTls()) &&
+        send("USER ", email) && reply() && send("PASS ", password) && reply() && send("QUIT", {}) &&
+        reply();
+}
+
+bool CLoginExchange::SwitchToTls() {
+    if (m_connection.SendLine("STLS", m_replyWaitSeconds) == 0 ||
+        m_connection.WaitFor(kReplyMarker, m_replyWaitSeconds) != 1)
+        return false;
+    m_tlsFailed = m_connection.StartTls(m_replyWaitSeconds) != CPop3Connection::kConnected;
+    return !m_tlsFailed;
 }

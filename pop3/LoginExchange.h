@@ -1,6 +1,11 @@
 // The log-in exchange, free of any window: connect, then greeting, USER with the address, PASS
 // with the password and QUIT, each command answered by a line that carries "+OK". It stops at the
 // first step that fails and says how far it got, what each step gave and how the log-in ended.
+// With TLS (the server's TlsMode) the connection is secured before USER: from its first byte, or
+// after the greeting with STLS, whose reply is awaited like every other. A server that is not
+// trusted, or a handshake that fails, ends the log-in there as a failed connection; an STLS not
+// answered with the marker as a failed step. Nothing falls back to the clear.
+//
 // An address or password that holds a byte ending a line on the wire (CR, LF or NUL) would smuggle
 // a command of its own into the exchange: it is refused before any connection. The connection stays
 // open until the exchange is destroyed, so that whoever reports the outcome does so while the
@@ -9,6 +14,7 @@
 
 #include "CPop3Connection.h"
 #include "ServerAddress.h"
+#include "TlsMode.h"
 
 #include <optional>
 #include <string_view>
@@ -65,16 +71,25 @@ public:
     bool LoggedIn() const { return m_stepsRun == kStepCount && Succeeded(kQuitReply); }
     // Whether Run refused the address or password before connecting.
     bool Refused() const { return m_refused; }
+    // Whether TLS was to protect the log-in and did not start: the server was not trusted or
+    // the handshake failed (the connection counts as not made). STLS not answered with the
+    // marker is no such failure: the server refused a step.
+    bool TlsFailed() const { return m_tlsFailed; }
+    // Why TLS did not start, one line; empty unless TlsFailed().
+    const char* TlsFailure() const { return m_tlsFailed ? m_connection.ErrorText() : ""; }
     // How the log-in ended, once Run has returned.
     LoginOutcome Outcome() const;
 
 private:
     // Records the result of the next step; true when it succeeded.
     bool Record(int result);
+    // STLS, its reply and the handshake; true when the connection is secured.
+    bool SwitchToTls();
 
     const int m_replyWaitSeconds;
     CPop3Connection m_connection;
     int m_results[kStepCount] = {};
     int m_stepsRun = 0;
     bool m_refused = false;
+    bool m_tlsFailed = false;
 };

@@ -52,8 +52,15 @@ void CLoginDlg::OnOK() {
         EndFailed(LoginOutcome::kNoConnection);
         return;
     }
-    if (CheckStep(result(Step::kGreeting)) || CheckStep(result(Step::kSendUser)) ||
-        CheckStep(result(Step::kUserReply)) || CheckStep(result(Step::kSendPass)))
+    if (CheckStep(result(Step::kGreeting)))
+        return;
+    // TLS that did not start after the greeting: there is no connection to log in on.
+    if (exchange.TlsFailed()) {
+        EndFailed(LoginOutcome::kNoConnection);
+        return;
+    }
+    if (CheckStep(result(Step::kSendUser)) || CheckStep(result(Step::kUserReply)) ||
+        CheckStep(result(Step::kSendPass)))
         return;
     if (!exchange.Succeeded(Step::kPassReply)) {
         EndFailed(LoginOutcome::kBadLogin);

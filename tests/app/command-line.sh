@@ -3,9 +3,9 @@
 # copyright and the licence) without any display; arguments it does not take refused with one
 # line and status 64 before any window; GTK's own options still taken, and the dialog's WM_CLASS
 # naming the desktop entry, which is named for the build's app id.
-# Usage: command-line.sh <brevikon> <version> <desktop entry> <app id> <copyright file>
+# Usage: command-line.sh <brevikon> <version> <desktop entry> <app id> <copyright file> [TLS mode]
 set -euo pipefail
-program=$1 version=$2 entry=$3 app_id=$4 copyright=$5
+program=$1 version=$2 entry=$3 app_id=$4 copyright=$5 tls=${6:-none}
 status=0
 fail() {
     echo "FAIL: $*" >&2
@@ -38,12 +38,19 @@ no_display=(env -u DISPLAY -u WAYLAND_DISPLAY)
 run "${no_display[@]}" "$program" --version
 [ "$rc" -eq 0 ] || fail "--version: status $rc"
 # As GNU programs do: the name and version, then who holds the copyright and under which licence,
-# as the package's copyright file states them.
+# as the package's copyright file states them; last, how the log-in travels (the build's TLS).
+case $tls in
+none) tls_words=none ;;
+pop3s) tls_words=POP3S ;;
+stls) tls_words=STLS ;;
+*) fail "unknown TLS mode '$tls'" ;;
+esac
 holder=$(sed -n 's/^Copyright: //p' "$copyright" | head -n1)
 licence=$(sed -n 's/^License: \(LicenseRef-\)\{0,1\}//p' "$copyright" | head -n1)
 mapfile -t lines <"$out"
-if [ "${#lines[@]}" -ne 3 ] || [ "${lines[0]}" != "Brevikon $version" ] ||
-    [ "${lines[1]}" != "Copyright (C) $holder" ] || [[ ${lines[2]} != "License $licence"* ]]; then
+if [ "${#lines[@]}" -ne 4 ] || [ "${lines[0]}" != "Brevikon $version" ] ||
+    [ "${lines[1]}" != "Copyright (C) $holder" ] || [[ ${lines[2]} != "License $licence"* ]] ||
+    [[ ${lines[3]} != "TLS: $tls_words "* ]]; then
     fail "--version prints: $(cat "$out")"
 fi
 [ ! -s "$err" ] || fail "--version writes to standard error: $(cat "$err")"

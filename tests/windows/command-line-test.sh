@@ -26,11 +26,13 @@ run() {
     tr -d '\r' <"$err.crlf" >"$err"
 }
 
-# --version: the name and version, the copyright holder and the licence, as on Linux.
+# --version: the name and version, the copyright holder, the licence and the TLS mode, as on
+# Linux.
 run --version
 mapfile -t lines <"$out"
-if [ "$rc" -ne 0 ] || [ "${#lines[@]}" -ne 3 ] || [ "${lines[0]}" != "Brevikon $version" ] ||
+if [ "$rc" -ne 0 ] || [ "${#lines[@]}" -ne 4 ] || [ "${lines[0]}" != "Brevikon $version" ] ||
     [[ ${lines[1]} != "Copyright (C) "?* ]] || [[ ${lines[2]} != "License "?* ]] ||
+    [[ ${lines[3]} != "TLS: "?* ]] ||
     [ -s "$err" ]; then
     fail "--version: status $rc, prints $(cat "$out") $(cat "$err")"
 fi

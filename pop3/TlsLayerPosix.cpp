@@ -1,0 +1,204 @@
+// TlsLayerPosix.cpp: the TLS layer on GnuTLS, with the trust the system keeps (on Debian the
+// bundle /etc/ssl/certs/ca-certificates.crt, which GnuTLS was built to read).
+#include "TlsLayer.h"
+
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// TLS 1.2 and 1.3 only, on top of the library's (and the system's) secure defaults.
+constexpr char kVersions[] = "-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
+
+int MillisecondsUntil(TlsLayer::Clock::time_point deadline) {
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - TlsLayer::Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX));
+}
+
+void SetBlockingMode(winsock::SOCKET socket, bool blocking) {
+    winsock::u_long nonBlocking = blocking ? 0 : 1;
+    winsock::ioctlsocket(socket, winsock::FIONBIO_CMD, &nonBlocking);
+}
+
+// Whether a result of the record layer only means "not now".
+bool NotNow(int result) {
+    return result == GNUTLS_E_AGAIN || result == GNUTLS_E_INTERRUPTED ||
+           (result < 0 && !gnutls_error_is_fatal(result));
+}
+
+// Why the check refused the server's certificate.
+std::string CertificateFailure(gnutls_session_t session) {
+    const unsigned status = gnutls_session_get_verify_cert_status(session);
+    constexpr unsigned kUntrusted = GNUTLS_CERT_SIGNER_NOT_FOUND | GNUTLS_CERT_SIGNER_NOT_CA |
+                                    GNUTLS_CERT_REVOKED | GNUTLS_CERT_INSECURE_ALGORITHM |
+                                    GNUTLS_CERT_SIGNATURE_FAILURE;
+    if ((status & kUntrusted) == 0 && (status & GNUTLS_CERT_EXPIRED) != 0)
+        return "the server's certificate has expired";
+    if ((status & kUntrusted) == 0 && (status & GNUTLS_CERT_NOT_ACTIVATED) != 0)
+        return "the server's certificate is not valid yet";
+    if ((status & kUntrusted) == 0 && (status & GNUTLS_CERT_UNEXPECTED_OWNER) != 0)
+        return "the server's certificate is not made out to this host";
+    gnutls_datum_t text{};
+    std::string detail = "the certificate was refused";
+    if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) >= 0 &&
+        text.data) {
+        detail.assign(reinterpret_cast<const char*>(text.data), text.size);
+        gnutls_free(text.data);
+        while (!detail.empty() && detail.back() == ' ')
+            detail.pop_back();
+    }
+    return "the server's certificate is not trusted: " + detail;
+}
+
+} // namespace
+
+struct TlsLayer::Session {
+    gnutls_certificate_credentials_t credentials = nullptr;
+    gnutls_session_t session = nullptr;
+    winsock::SOCKET socket = winsock::INVALID_SOCKET;
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() {
+        if (session)
+            gnutls_deinit(session);
+        if (credentials)
+            gnutls_certificate_free_credentials(credentials);
+    }
+};
+
+TlsLayer::TlsLayer() = default;
+
+TlsLayer::~TlsLayer() {
+    End();
+}
+
+bool TlsLayer::Built() {
+    return true;
+}
+
+bool TlsLayer::Active() const {
+    return m_session != nullptr;
+}
+
+bool TlsLayer::Start(winsock::SOCKET socket, const char* host, Clock::time_point deadline) {
+    End();
+    m_failure[0] = '\0';
+    auto session = std::make_unique<Session>();
+    session->socket = socket;
+
+    // An IPv4 address is checked as an address, in its dotted form, and named to no one: a
+    // server name (SNI) is a DNS name.
+    in_addr address{};
+    const bool isAddress = winsock::ParseAddress(host, &address);
+    char dotted[INET_ADDRSTRLEN] = {};
+    if (isAddress)
+        inet_ntop(AF_INET, &address, dotted, sizeof dotted);
+    const char* identity = isAddress ? dotted : host;
+
+    const char* failedStep = nullptr;
+    int result = gnutls_certificate_allocate_credentials(&session->credentials);
+    if (result >= 0 && gnutls_certificate_set_x509_system_trust(session->credentials) < 0)
+        failedStep = "the system's trusted certificates could not be read";
+    if (result >= 0 && !failedStep)
+        result = gnutls_init(&session->session, GNUTLS_CLIENT);
+    if (result >= 0 && !failedStep)
+        result = gnutls_set_default_priority_append(session->session, kVersions, nullptr, 0);
+    if (result >= 0 && !failedStep)
+        result =
+            gnutls_credentials_set(session->session, GNUTLS_CRD_CERTIFICATE, session->credentials);
+    if (result >= 0 && !failedStep && !isAddress)
+        result = gnutls_server_name_set(session->session, GNUTLS_NAME_DNS, host, std::strlen(host));
+    if (failedStep || result < 0) {
+        SetFailure("TLS could not be set up: ", failedStep ? failedStep : gnutls_strerror(result));
+        return false;
+    }
+    // The chain against the system's trust and the certificate against the name, both during
+    // the handshake: a server that fails either gets no byte of ours.
+    gnutls_session_set_verify_cert(session->session, identity, 0);
+    gnutls_transport_set_int(session->session, socket);
+    gnutls_handshake_set_timeout(session->session, 0); // the deadline bounds it
+
+    SetBlockingMode(socket, false);
+    for (;;) {
+        result = gnutls_handshake(session->session);
+        if (result == GNUTLS_E_SUCCESS || !NotNow(result))
+            break;
+        const short events = gnutls_record_get_direction(session->session) ? POLLOUT : POLLIN;
+        const int ready = winsock::WaitForSocket(socket, events, MillisecondsUntil(deadline));
+        if (ready < 0 && errno != EINTR) {
+            result = GNUTLS_E_PULL_ERROR;
+            break;
+        }
+        if (ready == 0 && Clock::now() >= deadline) {
+            SetBlockingMode(socket, true);
+            SetFailure("the TLS handshake did not end in time");
+            return false;
+        }
+    }
+    SetBlockingMode(socket, true);
+    if (result != GNUTLS_E_SUCCESS) {
+        if (result == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR)
+            SetFailure(CertificateFailure(session->session).c_str());
+        else
+            SetFailure("the TLS handshake failed: ", gnutls_strerror(result));
+        return false;
+    }
+    m_session = std::move(session);
+    return true;
+}
+
+int TlsLayer::Receive(char* data, std::size_t size) {
+    if (!m_session) {
+        winsock::WSASetLastError(winsock::WSAENOTCONN);
+        return -1;
+    }
+    const ssize_t received = gnutls_record_recv(m_session->session, data, size);
+    if (received > 0)
+        return static_cast<int>(received);
+    // A close notice and a connection closed without one both end what can come.
+    if (received == 0 || received == GNUTLS_E_PREMATURE_TERMINATION)
+        return 0;
+    winsock::WSASetLastError(NotNow(static_cast<int>(received)) ? winsock::WSAEWOULDBLOCK
+                                                                : winsock::WSAECONNRESET);
+    return -1;
+}
+
+bool TlsLayer::Pending() const {
+    return m_session && gnutls_record_check_pending(m_session->session) > 0;
+}
+
+int TlsLayer::Send(const char* data, std::size_t size) {
+    if (!m_session) {
+        winsock::WSASetLastError(winsock::WSAENOTCONN);
+        return -1;
+    }
+    const ssize_t sent = gnutls_record_send(m_session->session, data, size);
+    if (sent > 0)
+        return static_cast<int>(sent);
+    winsock::WSASetLastError(NotNow(static_cast<int>(sent)) ? winsock::WSAEWOULDBLOCK
+                                                            : winsock::WSAECONNRESET);
+    return -1;
+}
+
+void TlsLayer::End() {
+    if (!m_session)
+        return;
+    // The close notice goes out if there is room for it now; nothing waits for the server. The
+    // records are encrypted from the caller's buffers, so the plaintext the session saw lies in
+    // the caller's areas, which the caller wipes.
+    SetBlockingMode(m_session->socket, false);
+    gnutls_bye(m_session->session, GNUTLS_SHUT_WR);
+    SetBlockingMode(m_session->socket, true);
+    m_session.reset();
+}
