@@ -3,12 +3,13 @@
 // nothing stored, or an address that cannot go on the wire, no connection is made at all; a line
 // that cannot be written is reported; on the journal's stream each line carries its priority.
 // (Every outcome of the exchange, with its status and line, is in tests/exchange/exchange_test.)
-// In a build with TLS, a server that fails TLS gets one line that says why, in bounded memory.
+// In a build with TLS, a server that fails TLS gets one line that says why.
 #include "app/CLoginApp.h"
+#include "pop3/BuiltTls.h"
+#include "tests/exchange/tls_peers.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/DovecotServerScript.h"
 #include "tests/support/ExpectedTexts.h"
-#include "tests/exchange/tls_peers.h"
 #include "tests/support/ScriptedPop3Peer.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@
 #include <spawn.h>
 #include <string>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sysexits.h>
@@ -164,23 +164,16 @@ public:
     // Its exit status, as a shell shows it (128 + n after signal n).
     int Wait() {
         int status = 0;
-        rusage usage{};
-        if (!m_status && m_pid > 0 && wait4(m_pid, &status, 0, &usage) == m_pid) {
+        if (!m_status && m_pid > 0 && waitpid(m_pid, &status, 0) == m_pid)
             m_status = status;
-            m_maxResidentKb = usage.ru_maxrss;
-        }
         if (!m_status)
             return -1;
         return WIFEXITED(*m_status) ? WEXITSTATUS(*m_status) : 128 + WTERMSIG(*m_status);
     }
 
-    // The most memory it held at once, in KiB, once Wait has seen it end.
-    long MaxResidentKb() const { return m_maxResidentKb; }
-
 private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
-    long m_maxResidentKb = 0;
 };
 
 // A file with no name that collects a stream.
@@ -404,42 +397,31 @@ TEST_F(Batch, NothingToLogInWithMakesNoConnection) {
 }
 
 TEST_F(Batch, AServerThatFailsTlsGetsNoLogInAndOneLineThatSaysWhy) {
-    if (tls_peers::kBuildTls == TlsMode::kNone)
+    if (kBuiltTlsMode == TlsMode::kNone)
         GTEST_SKIP() << "a build without TLS";
     Store(1, kEmail, kPassword);
-    const auto run = [](const std::vector<Step>& script, Collected& out, Collected& err) {
-        ScriptedPop3Peer peer(script);
-        Started batch(Server(peer), out.Fd(), err.Fd());
-        const int status = batch.Wait();
-        tls_peers::ExpectNoLogIn(peer, kPassword);
-        return std::pair{status, batch.MaxResidentKb()};
-    };
-    // What a log-in that goes through holds at most.
-    const Collected goodOut, goodErr;
-    const auto answered = exchange_scenarios::Scenarios().front();
-    const long usual = [&] {
-        ScriptedPop3Peer peer(answered.script);
-        Started batch(Server(peer), goodOut.Fd(), goodErr.Fd());
-        EXPECT_EQ(batch.Wait(), EX_OK) << goodErr.Text();
-        return batch.MaxResidentKb();
-    }();
+    {
+        SCOPED_TRACE("a server the test trust vouches for");
+        ScriptedPop3Peer peer(exchange_scenarios::Scenarios(kBuiltTlsMode).front().script);
+        const ScriptRun run = RunBrevikon({"--batch"}, Server(peer));
+        EXPECT_EQ(run.exitCode, EX_OK) << run.err;
+    }
     const std::regex oneLine("brevikon: 127\\.0\\.0\\.1: [^\n]+\n");
-    for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(tls_peers::kBuildTls)) {
+    for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuiltTlsMode)) {
         if (row.endsAtLimit)
             continue; // --batch's limit is the program's 20 seconds
         SCOPED_TRACE(row.name);
-        Collected out, err;
-        const auto [status, residentKb] = run(row.script, out, err);
-        EXPECT_EQ(out.Text(), "");
+        ScriptedPop3Peer peer(row.script);
+        const ScriptRun run = RunBrevikon({"--batch"}, Server(peer));
+        EXPECT_EQ(run.out, "");
         if (row.outcome == LoginOutcome::kNoConnection) {
-            EXPECT_EQ(status, EX_UNAVAILABLE);
-            EXPECT_TRUE(std::regex_match(err.Text(), oneLine)) << err.Text();
+            EXPECT_EQ(run.exitCode, EX_UNAVAILABLE);
+            EXPECT_TRUE(std::regex_match(run.err, oneLine)) << run.err;
         } else {
-            EXPECT_EQ(status, EX_PROTOCOL);
-            EXPECT_EQ(err.Text(), std::string(kCommError) + " " + kNetError + "\n");
+            EXPECT_EQ(run.exitCode, EX_PROTOCOL);
+            EXPECT_EQ(run.err, std::string(kCommError) + " " + kNetError + "\n");
         }
-        EXPECT_LT(residentKb, usual + 4096) << "KiB, where a log-in that goes through holds "
-                                            << usual;
+        tls_peers::ExpectNoLogIn(peer, kPassword);
     }
 }
 

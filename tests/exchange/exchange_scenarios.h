@@ -2,7 +2,7 @@
 // log-in ends, what the client sends and how far the exchange gets. The dialog, the bare exchange
 // and `--batch` each run this one table, on Linux and on Windows (under Wine) alike; ReportedFor
 // says what each outcome shows the user. A build with TLS runs the same table inside TLS
-// (InThisBuild): the same outcomes and the same lines, with STLS in front in an STLS build.
+// (InBuild): the same outcomes and the same lines, with STLS in front in an STLS build.
 #pragma once
 
 #include "pop3/LoginExchange.h"
@@ -80,6 +80,9 @@ struct Scenario {
     bool nobodyListens = false;
     // The server's address, where the peer listens and the client connects, as it stands.
     const char* server = "127.0.0.1";
+    // Whether it stops before `stop` runs, all steps before it having succeeded: STLS or the
+    // handshake after it failed.
+    bool stopsBefore = false;
 };
 
 // The peer of a scenario, on the scenario's address.
@@ -127,13 +130,12 @@ public:
     ScriptedPop3Peer peer{{Send("+OK\r\n"), PauseUnread(Millis(3000))}, {.receiveBuffer = 4096}};
 };
 
-inline constexpr TlsMode kBuildTls = TlsMode::kNone; // XXX until the build names it
-
 // The scenario as a build with `mode` meets it. POP3S: the server speaks TLS from the first byte.
 // STLS: where the client gets past the greeting, the server agrees to STLS and shakes hands
 // before the client's first command, which the client sends inside TLS. Only an address that
-// the test certificate does not name (it names 127.0.0.1) ends differently: in no connection.
-inline Scenario InThisBuild(Scenario s, TlsMode mode, const TlsOptions& tls = {}) {
+// the test certificate does not name (it names 127.0.0.1) ends differently: in no connection,
+// before USER.
+inline Scenario InBuild(Scenario s, TlsMode mode, const TlsOptions& tls = {}) {
     if (mode == TlsMode::kNone || s.refused || s.nobodyListens)
         return s;
     const auto firstLine = std::find_if(s.script.begin(), s.script.end(), [](const Step& step) {
@@ -147,8 +149,9 @@ inline Scenario InThisBuild(Scenario s, TlsMode mode, const TlsOptions& tls = {}
     }
     if (std::string_view(s.server) != "127.0.0.1" && s.stop > CLoginExchange::kConnect) {
         s.outcome = LoginOutcome::kNoConnection;
-        s.stop = CLoginExchange::kConnect; // FIXME: the TLS step of an STLS build
-        s.wire = mode == TlsMode::kStls ? "STLS\r\n" : "";
+        s.stopsBefore = mode == TlsMode::kStls;
+        s.stop = s.stopsBefore ? CLoginExchange::kSendUser : CLoginExchange::kConnect;
+        s.wire = s.stopsBefore ? "STLS\r\n" : "";
     }
     return s;
 }
@@ -250,20 +253,21 @@ inline std::vector<Scenario> ScenariosInTheClear() {
     };
 }
 
-// The scenarios as this build meets them.
-inline std::vector<Scenario> Scenarios() {
+// The scenarios as a build with `mode` meets them.
+inline std::vector<Scenario> Scenarios(TlsMode mode) {
     std::vector<Scenario> scenarios = ScenariosInTheClear();
     for (Scenario& s : scenarios)
-        s = InThisBuild(std::move(s), kBuildTls);
+        s = InBuild(std::move(s), mode);
     return scenarios;
 }
 
-// Runs body(scenario, what it reports, server) for each scenario, with the scenario's peer up
+// Runs body(scenario, what it reports, server) for each scenario in the clear (for Windows, whose
+// scripted peer has no TLS), with the scenario's peer up
 // and `server` pointing at it as BREVIKON_SERVER names one ("host:port"), then expects what the
 // client sent (ExpectWire).
 template <typename Body> void ForEachScenario(Body body) {
     const LoopbackListener closed(false); // holds a port that refuses every connection
-    for (const Scenario& s : Scenarios()) {
+    for (const Scenario& s : Scenarios(TlsMode::kNone)) {
         SCOPED_TRACE(s.name);
         ScriptedPop3Peer peer(s.script, ListenerFor(s));
         body(s, ReportedFor(s.outcome), ServerFor(s, PortFor(s, peer, closed)));

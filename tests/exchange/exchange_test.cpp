@@ -8,6 +8,7 @@
 #include "app/CLoginApp.h"
 #include "framework/BlockingStep.h"
 #include "framework/InputBlock.h"
+#include "pop3/BuiltTls.h"
 #include "ui/ResourceIds.h"
 
 #include <chrono>
@@ -58,7 +59,7 @@ private:
 
 TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
     const LoopbackListener closed(false); // holds a port that refuses every connection
-    for (const Scenario& s : Scenarios()) {
+    for (const Scenario& s : Scenarios(kBuiltTlsMode)) {
         SCOPED_TRACE(s.name);
         const Reported reported = ReportedFor(s.outcome);
         // The bare exchange runs beside the dialog: it needs no window.
@@ -66,8 +67,8 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
         LoginOutcome bareOutcome{};
         std::thread bare([&] {
             CLoginExchange exchange(kReplyWait);
-            exchange.Run(ServerAddress{s.server, PortFor(s, barePeer, closed)}, s.email,
-                         s.password);
+            exchange.Run(ServerAddress{s.server, PortFor(s, barePeer, closed), kBuiltTlsMode},
+                         s.email, s.password);
             bareOutcome = exchange.Outcome();
         });
         {
@@ -198,7 +199,7 @@ TEST_F(Exchange, AddressAndPasswordGoOnTheWireExactlyAsTyped) {
 
 // The table's refused rows, typed into the fields: an edit field keeps a pasted line break.
 TEST_F(Exchange, ALineBreakTypedIntoAFieldIsRefusedBeforeAnythingIsSent) {
-    for (const Scenario& s : Scenarios()) {
+    for (const Scenario& s : Scenarios(kBuiltTlsMode)) {
         if (!s.refused)
             continue;
         SCOPED_TRACE(s.name);
@@ -225,9 +226,9 @@ TEST_F(Exchange, ALineBreakTypedIntoAFieldIsRefusedBeforeAnythingIsSent) {
 // A build with TLS: the dialog's one box for a server whose certificate is not trusted, and for
 // one that refuses STLS.
 TEST_F(Exchange, AServerThatFailsTlsGetsTheBoxOfItsOutcomeAndNoLogIn) {
-    if (kBuildTls == TlsMode::kNone)
+    if (kBuiltTlsMode == TlsMode::kNone)
         GTEST_SKIP() << "a build without TLS";
-    for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuildTls)) {
+    for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuiltTlsMode)) {
         if (row.name != std::string_view("a self-signed certificate") &&
             row.name != std::string_view("STLS refused"))
             continue;

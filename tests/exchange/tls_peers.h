@@ -13,7 +13,6 @@
 namespace tls_peers {
 
 using namespace pop3test;
-using exchange_scenarios::kBuildTls;
 
 struct HostilePeer {
     const char* name;

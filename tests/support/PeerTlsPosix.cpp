@@ -87,8 +87,8 @@ PeerTls::PeerTls(net::Socket socket, const TlsOptions& options, WireRecord onWir
     if (error >= 0)
         error = gnutls_credentials_set(s.session, GNUTLS_CRD_CERTIFICATE, s.credentials);
     if (error < 0) {
-        const std::string reason = std::string("TLS for the peer with ") + certificate + ": " +
-                                   gnutls_strerror(error);
+        const std::string reason =
+            std::string("TLS for the peer with ") + certificate + ": " + gnutls_strerror(error);
         if (s.session)
             gnutls_deinit(s.session);
         if (s.credentials)

@@ -29,8 +29,8 @@ Step MakeStep(Step::Kind kind, Millis time = Millis::zero(), std::string bytes =
 bool HoldsWholeRecord(std::string_view bytes) {
     if (bytes.size() < 5)
         return false;
-    const std::size_t length = static_cast<unsigned char>(bytes[3]) * 256u +
-                               static_cast<unsigned char>(bytes[4]);
+    const std::size_t length =
+        static_cast<unsigned char>(bytes[3]) * 256u + static_cast<unsigned char>(bytes[4]);
     return bytes.size() >= 5 + length;
 }
 
@@ -238,10 +238,9 @@ void ScriptedPop3Peer::ShakeHands(const Step& step) {
     if (m_connection == net::kNoSocket)
         return;
     try {
-        m_tls = std::make_unique<PeerTls>(m_connection, step.tls, [this](const char* bytes,
-                                                                         std::size_t length) {
-            RecordWire(bytes, length);
-        });
+        m_tls = std::make_unique<PeerTls>(
+            m_connection, step.tls,
+            [this](const char* bytes, std::size_t length) { RecordWire(bytes, length); });
     } catch (const std::exception& error) {
         NoteProblem(error.what());
         m_tlsFailed = true;
@@ -262,8 +261,8 @@ void ScriptedPop3Peer::ShakeHands(const Step& step) {
         const bool trickling = write && m_tls->NextSendAt() != Clock::time_point::max();
         net::Watch watched[2] = {{.socket = m_stop.Watched(), .read = true},
                                  {.socket = m_connection, .read = !write, .write = write}};
-        const int timeout = PollTimeout(trickling ? std::min(deadline, m_tls->NextSendAt())
-                                                  : deadline);
+        const int timeout =
+            PollTimeout(trickling ? std::min(deadline, m_tls->NextSendAt()) : deadline);
         if (net::Wait(watched, trickling ? 1 : 2, timeout) < 0)
             break;
         if (watched[0].readable) {

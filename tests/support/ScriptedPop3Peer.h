@@ -146,7 +146,7 @@ private:
     net::Socket m_connection = net::kNoSocket;
     std::unique_ptr<PeerTls> m_tls; // the session, from a handshake that succeeded on
     bool m_tlsFailed = false;       // a handshake failed: what comes is recorded only as wire
-    net::Wakeup m_stop; // signalled by the destructor
+    net::Wakeup m_stop;             // signalled by the destructor
     std::size_t m_linesExpected = 0;
     bool m_stopping = false; // the destructor has asked the thread to end
 
