@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/mman.h>
@@ -406,7 +405,6 @@ TEST_F(Batch, AServerThatFailsTlsGetsNoLogInAndOneLineThatSaysWhy) {
         const ScriptRun run = RunBrevikon({"--batch"}, Server(peer));
         EXPECT_EQ(run.exitCode, EX_OK) << run.err;
     }
-    const std::regex oneLine("brevikon: 127\\.0\\.0\\.1: [^\n]+\n");
     for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuiltTlsMode)) {
         if (row.endsAtLimit)
             continue; // --batch's limit is the program's 20 seconds
@@ -416,7 +414,7 @@ TEST_F(Batch, AServerThatFailsTlsGetsNoLogInAndOneLineThatSaysWhy) {
         EXPECT_EQ(run.out, "");
         if (row.outcome == LoginOutcome::kNoConnection) {
             EXPECT_EQ(run.exitCode, EX_UNAVAILABLE);
-            EXPECT_TRUE(std::regex_match(run.err, oneLine)) << run.err;
+            EXPECT_TRUE(exchange_scenarios::IsTlsFailureLine(run.err, "127.0.0.1")) << run.err;
         } else {
             EXPECT_EQ(run.exitCode, EX_PROTOCOL);
             EXPECT_EQ(run.err, std::string(kCommError) + " " + kNetError + "\n");

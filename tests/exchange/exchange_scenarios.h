@@ -83,7 +83,17 @@ struct Scenario {
     // Whether it stops before `stop` runs, all steps before it having succeeded: STLS or the
     // handshake after it failed.
     bool stopsBefore = false;
+    // Whether TLS did not start: `--batch` says why instead of its usual line (TlsFailureLine).
+    bool tlsFails = false;
 };
+
+// Whether `text` is `--batch`'s one line for a server that TLS did not start with, which says
+// why: "brevikon: <host>: <why>".
+inline bool IsTlsFailureLine(const std::string& text, const std::string& host) {
+    const std::string prefix = "brevikon: " + host + ": ";
+    return text.size() > prefix.size() + 1 && text.rfind(prefix, 0) == 0 &&
+           text.find('\n') == text.size() - 1;
+}
 
 // The peer of a scenario, on the scenario's address.
 inline ListenerOptions ListenerFor(const Scenario& s) {
@@ -149,6 +159,7 @@ inline Scenario InBuild(Scenario s, TlsMode mode, const TlsOptions& tls = {}) {
     }
     if (std::string_view(s.server) != "127.0.0.1" && s.stop > CLoginExchange::kConnect) {
         s.outcome = LoginOutcome::kNoConnection;
+        s.tlsFails = true;
         s.stopsBefore = mode == TlsMode::kStls;
         s.stop = s.stopsBefore ? CLoginExchange::kSendUser : CLoginExchange::kConnect;
         s.wire = s.stopsBefore ? "STLS\r\n" : "";

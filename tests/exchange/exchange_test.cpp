@@ -114,7 +114,11 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
             EXPECT_EQ(RunBatchLogIn(app, out.Stream(), err.Stream(), kReplyWait),
                       reported.batchStatus);
             EXPECT_EQ(out.Text(), reported.onStandardOutput ? reported.batchLine : "");
-            EXPECT_EQ(err.Text(), reported.onStandardOutput ? "" : reported.batchLine);
+            if (s.tlsFails) {
+                EXPECT_TRUE(IsTlsFailureLine(err.Text(), s.server)) << err.Text();
+            } else {
+                EXPECT_EQ(err.Text(), reported.onStandardOutput ? "" : reported.batchLine);
+            }
             if (closes) {
                 const OutputRecord& written = reported.onStandardOutput ? out : err;
                 EXPECT_TRUE(written.ClosedBeforeWrite()) << "the line comes after the close";
