@@ -407,18 +407,13 @@ TEST_F(Batch, AServerThatFailsTlsGetsNoLogInAndOneLineThatSaysWhy) {
     }
     for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuiltTlsMode)) {
         if (row.endsAtLimit)
-            continue; // --batch's limit is the program's 20 seconds
+            continue; // --batch's limit is the program's 20 seconds; the others fail TLS
         SCOPED_TRACE(row.name);
         ScriptedPop3Peer peer(row.script);
         const ScriptRun run = RunBrevikon({"--batch"}, Server(peer));
         EXPECT_EQ(run.out, "");
-        if (row.outcome == LoginOutcome::kNoConnection) {
-            EXPECT_EQ(run.exitCode, EX_UNAVAILABLE);
-            EXPECT_TRUE(exchange_scenarios::IsTlsFailureLine(run.err, "127.0.0.1")) << run.err;
-        } else {
-            EXPECT_EQ(run.exitCode, EX_PROTOCOL);
-            EXPECT_EQ(run.err, std::string(kCommError) + " " + kNetError + "\n");
-        }
+        EXPECT_EQ(run.exitCode, EX_UNAVAILABLE);
+        EXPECT_TRUE(exchange_scenarios::IsTlsFailureLine(run.err, "127.0.0.1")) << run.err;
         tls_peers::ExpectNoLogIn(peer, kPassword);
     }
 }

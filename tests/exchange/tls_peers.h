@@ -20,7 +20,8 @@ struct HostilePeer {
     // the greeting and the go-ahead to STLS in an STLS build, whose own rows play it all.
     std::vector<Step> script;
     LoginOutcome outcome = LoginOutcome::kNoConnection;
-    // The server stalls or trickles: the log-in ends at the limit, not before.
+    // The server stalls, trickles or never sends the marker: the log-in ends at the limit, not
+    // before.
     bool endsAtLimit = false;
 };
 
@@ -59,7 +60,8 @@ inline std::vector<HostilePeer> HostilePeers(TlsMode mode) {
     const std::vector<HostilePeer> stls = {
         {"STLS refused",
          {Send(kGreeting), ExpectLine("STLS"), Send("-ERR not now\r\n"), Pause(hold)},
-         LoginOutcome::kCommError},
+         LoginOutcome::kCommError,
+         true},
         // Plain bytes that arrive with the go-ahead were not sent inside TLS: the client must
         // not read them as if they were.
         {"bytes behind the go-ahead to STLS",
