@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the package that build-deb.sh left in <out dir>.
-#   check-deb.sh metadata <out dir> <version> <built program>
+#   check-deb.sh metadata <out dir> <version> <built program> [TLS mode]
 #     the file name and the control fields, and a Depends that names the package of every library
 #     the program is linked against, each with the version its symbols need, and that this system
 #     fulfils: the package installs on the release it was built on
@@ -15,7 +15,7 @@ fail() {
 }
 
 metadata() {
-    local out=$1 version=$2 program=$3
+    local out=$1 version=$2 program=$3 tls=${4:-none}
     local arch deb
     arch=$(dpkg --print-architecture)
     deb=$out/brevikon_${version}_$arch.deb
@@ -46,7 +46,15 @@ metadata() {
     depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//')
     echo "Depends:" "${depends//$'\n'/, }"
     local name
-    for name in 'libc6' 'libstdc\+\+6' 'libwxgtk3\.2-[^ ]+' 'libsecret-1-[^ ]+' 'libsodium[^ ]+'; do
+    local libraries=('libc6' 'libstdc\+\+6' 'libwxgtk3\.2-[^ ]+' 'libsecret-1-[^ ]+' 'libsodium[^ ]+')
+    # The TLS library only where the build speaks TLS: a build without it neither links nor
+    # loads one.
+    if [ "$tls" != none ]; then
+        libraries+=('libgnutls30[^ ]*')
+    elif grep -qE '^libgnutls' <<<"$depends" || readelf -d "$program" | grep -q 'libgnutls'; then
+        fail "a build without TLS links GnuTLS"
+    fi
+    for name in "${libraries[@]}"; do
         grep -qE "^$name \(>= [^)]+\)$" <<<"$depends" || fail "Depends has no versioned $name"
     done
     # Whatever the program is linked against directly: the package that holds the library.

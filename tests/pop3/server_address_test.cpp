@@ -1,6 +1,8 @@
 // Where the log-in goes: BREVIKON_SERVER, and the line that refuses a value it cannot use.
 #include "pop3/ServerAddress.h"
 
+#include "pop3/BuiltTls.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -28,6 +30,29 @@ TEST(LoginServer, ARefusedValueIsShownWithItsControlCharactersEscaped) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "brevikon: BREVIKON_SERVER=\"" + c.shown +
                       "\" is not \"host\" or \"host:port\"\n");
+    }
+    unsetenv("BREVIKON_SERVER");
+}
+
+// The build's TLS mode goes with every server, and decides the port where none is given: 995 for
+// POP3S, 110 otherwise; a port that is given stands.
+TEST(LoginServer, CarriesTheBuildsTlsModeAndItsDefaultPort) {
+    const int port = kBuiltTlsMode == TlsMode::kPop3s ? 995 : 110;
+    const struct {
+        const char* value; // nullptr: BREVIKON_SERVER unset
+        ServerAddress expected;
+    } cases[] = {
+        {nullptr, {BREVIKON_SERVER_HOST, port, kBuiltTlsMode}},
+        {"", {BREVIKON_SERVER_HOST, port, kBuiltTlsMode}},
+        {"mail.example", {"mail.example", port, kBuiltTlsMode}},
+        {"127.0.0.1:2110", {"127.0.0.1", 2110, kBuiltTlsMode}},
+    };
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv("BREVIKON_SERVER", c.value, 1);
+        else
+            unsetenv("BREVIKON_SERVER");
+        EXPECT_EQ(LoginServer(), c.expected) << (c.value ? c.value : "(unset)");
     }
     unsetenv("BREVIKON_SERVER");
 }
