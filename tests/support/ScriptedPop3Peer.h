@@ -103,8 +103,9 @@ public:
     // construction on.
     int Port() const { return m_listener.Port(); }
 
-    // Every byte the client has sent so far, exactly as it came, and inside TLS decrypted: the
-    // bytes of its handshakes are not there, nor what came after a handshake that failed.
+    // Every byte the client has sent so far, exactly as it came; inside a session of StartTls
+    // decrypted, without the bytes of its handshake. What came after a handshake that failed is
+    // not there.
     std::string Received() const;
     // Every byte the client has sent so far as it came on the connection, TLS records and all.
     std::string Wire() const;
