@@ -1,6 +1,6 @@
 // PeerTls: the server's side of a TLS session for the scripted peer, over its non-blocking
 // connection, and what a test server needs to misbehave with it: a handshake sent a byte at a
-// time, one cut off part way, one that offers only TLS 1.0 and 1.1. One implementation per
+// time, one cut off in the middle, one that offers only TLS 1.0 and 1.1. One implementation per
 // platform: PeerTlsPosix.cpp (GnuTLS) and PeerTlsWin32.cpp, where the peer has no TLS and
 // every session fails to start.
 #pragma once
