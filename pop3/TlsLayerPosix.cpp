@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
 
 namespace {
 
@@ -34,6 +35,11 @@ bool NotNow(int result) {
     return result == GNUTLS_E_AGAIN || result == GNUTLS_E_INTERRUPTED ||
            (result < 0 && !gnutls_error_is_fatal(result));
 }
+
+// What a server may send before its handshake is done: its certificates come to a few KiB. A
+// server that sends more (a ServerHello that never ends) is cut off there at once, instead of at
+// the deadline with all of it held.
+constexpr std::size_t kHandshakeBytes = 256 * 1024;
 
 // Why the check refused the server's certificate.
 std::string CertificateFailure(gnutls_session_t session) {
@@ -65,6 +71,25 @@ struct TlsLayer::Session {
     gnutls_certificate_credentials_t credentials = nullptr;
     gnutls_session_t session = nullptr;
     winsock::SOCKET socket = winsock::INVALID_SOCKET;
+    std::size_t handshakeLeft = kHandshakeBytes; // SIZE_MAX once the handshake is done
+
+    // Reads from the socket, no more than handshakeLeft allows.
+    static ssize_t Pull(gnutls_transport_ptr_t self, void* data, std::size_t size) {
+        auto* s = static_cast<Session*>(self);
+        if (s->handshakeLeft == 0) {
+            errno = EMSGSIZE;
+            return -1;
+        }
+        const ssize_t got = ::recv(s->socket, data, std::min(size, s->handshakeLeft), 0);
+        if (got > 0 && s->handshakeLeft != SIZE_MAX)
+            s->handshakeLeft -= static_cast<std::size_t>(got);
+        return got;
+    }
+    static int PullTimeout(gnutls_transport_ptr_t self, unsigned int milliseconds) {
+        const int timeout =
+            milliseconds == GNUTLS_INDEFINITE_TIMEOUT ? -1 : static_cast<int>(milliseconds);
+        return winsock::WaitForSocket(static_cast<Session*>(self)->socket, POLLIN, timeout);
+    }
 
     Session() = default;
     Session(const Session&) = delete;
@@ -126,7 +151,10 @@ bool TlsLayer::Start(winsock::SOCKET socket, const char* host, Clock::time_point
     // The chain against the system's trust and the certificate against the name, both during
     // the handshake: a server that fails either gets no byte of ours.
     gnutls_session_set_verify_cert(session->session, identity, 0);
-    gnutls_transport_set_int(session->session, socket);
+    gnutls_transport_set_ptr2(session->session, session.get(),
+                              reinterpret_cast<gnutls_transport_ptr_t>(socket));
+    gnutls_transport_set_pull_function(session->session, &Session::Pull);
+    gnutls_transport_set_pull_timeout_function(session->session, &Session::PullTimeout);
     gnutls_handshake_set_timeout(session->session, 0); // the deadline bounds it
 
     SetBlockingMode(socket, false);
@@ -151,9 +179,12 @@ bool TlsLayer::Start(winsock::SOCKET socket, const char* host, Clock::time_point
         if (result == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR)
             SetFailure(CertificateFailure(session->session).c_str());
         else
-            SetFailure("the TLS handshake failed: ", gnutls_strerror(result));
+            SetFailure("the TLS handshake failed: ",
+                       session->handshakeLeft == 0 ? "the server sent more than a handshake holds"
+                                                   : gnutls_strerror(result));
         return false;
     }
+    session->handshakeLeft = SIZE_MAX;
     m_session = std::move(session);
     return true;
 }
