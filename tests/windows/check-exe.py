@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """brevikon.exe as a user's Windows meets it: a windowed program in one file that needs no DLL
 beside it, with its icons (large and small), the version block the About box shows and its
-manifest (common controls 6, per-monitor DPI awareness v2).
+manifest (common controls 6, per-monitor DPI awareness v2). Schannel's DLL (secur32.dll) is
+imported by a build with TLS and by no other.
 
-Usage: check-exe.py <brevikon.exe> <version, e.g. 1.0.0.1>"""
+Usage: check-exe.py <brevikon.exe> <version, e.g. 1.0.0.1> [TLS mode: none, pop3s, stls]"""
 import sys
 
 import pefile
@@ -13,7 +14,7 @@ SYSTEM_DLLS = {
     "advapi32.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "gdi32.dll", "kernel32.dll",
     "msvcrt.dll", "ole32.dll", "oleacc.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
     "user32.dll", "uxtheme.dll", "version.dll", "winspool.drv", "ws2_32.dll", "winmm.dll",
-    "rpcrt4.dll", "uuid.dll", "winhttp.dll",
+    "rpcrt4.dll", "uuid.dll", "winhttp.dll", "secur32.dll",
 }
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 
@@ -26,11 +27,15 @@ def check(condition, what):
 
 
 exe, version = sys.argv[1], sys.argv[2]
+tls = sys.argv[3] if len(sys.argv) > 3 else "none"
 pe = pefile.PE(exe)
 check(pe.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
       "not a windowed (GUI subsystem) program")
 imports = sorted(entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT)
 check(set(imports) <= SYSTEM_DLLS, f"imports DLLs beyond the system's: {set(imports) - SYSTEM_DLLS}")
+check(("secur32.dll" in imports) == (tls != "none"),
+      "imports Schannel (secur32.dll) without TLS" if tls == "none"
+      else f"a {tls} build that does not import Schannel (secur32.dll)")
 
 resources = {entry.id: entry for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries}
 for kind, name in [(RT_ICON, "icon"), (RT_GROUP_ICON, "icon group"), (RT_VERSION, "version"),
