@@ -39,15 +39,16 @@ bool NamesAddress(PCCERT_CONTEXT certificate, const in_addr& address) {
 }
 
 // The policy's error for what the chain engine found (CERT_TRUST_* error bits); 0 for nothing.
-// Certificates whose periods do not nest are no error, as for the SSL policy.
+// A chain that is not trusted says so before one that is only out of date; certificates whose
+// periods do not nest are no error, as for the SSL policy.
 DWORD ChainError(DWORD found) {
     static constexpr std::pair<DWORD, HRESULT> kErrors[] = {
-        {CERT_TRUST_IS_NOT_TIME_VALID, CERT_E_EXPIRED},
         {CERT_TRUST_IS_PARTIAL_CHAIN, CERT_E_CHAINING},
         {CERT_TRUST_IS_UNTRUSTED_ROOT, CERT_E_UNTRUSTEDROOT},
         {CERT_TRUST_IS_REVOKED, CERT_E_REVOKED},
         {CERT_TRUST_IS_NOT_SIGNATURE_VALID, TRUST_E_CERT_SIGNATURE},
         {CERT_TRUST_IS_NOT_VALID_FOR_USAGE, CERT_E_WRONG_USAGE},
+        {CERT_TRUST_IS_NOT_TIME_VALID, CERT_E_EXPIRED},
     };
     found &= ~static_cast<DWORD>(CERT_TRUST_IS_NOT_TIME_NESTED);
     for (const auto& [bit, error] : kErrors)
@@ -115,9 +116,10 @@ bool CheckServerCertificate(PCCERT_CONTEXT certificate, const char* host, char* 
     policy.pvExtraPolicyPara = &ssl;
     CERT_CHAIN_POLICY_STATUS status{};
     status.cbSize = sizeof status;
+    // A policy that could not run at all passes nothing.
     DWORD error = ::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)
                       ? status.dwError
-                      : ::GetLastError();
+                      : static_cast<DWORD>(TRUST_E_FAIL);
     // The chain's own findings as well: Wine's policy passes a chain that ends below its root.
     if (error == 0)
         error = ChainError(chain->TrustStatus.dwErrorStatus);

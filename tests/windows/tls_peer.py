@@ -19,7 +19,7 @@ every 200 ms), garbage (10 MB of random bytes instead of a handshake), cut (clos
 connection after the client's hello).
 
 With --stls each connection first goes through POP3's switch to TLS in the clear: a greeting,
-STLS answered +OK, then the kind's part; two kinds more then: refuse-stls (STLS answered -ERR,
+STLS answered +OK, then what the kind does; two kinds more then: refuse-stls (STLS answered -ERR,
 then silence) and injected (plain bytes right behind the +OK, before any handshake).
 
 Usage: tls_peer.py [--stls] <dir>"""
