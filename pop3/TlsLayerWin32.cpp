@@ -288,6 +288,10 @@ struct TlsLayer::Session {
             {0, SECBUFFER_EMPTY, nullptr},
             {0, SECBUFFER_EMPTY, nullptr}};
         SecBufferDesc description{SECBUFFER_VERSION, 4, buffers};
+        // An alert record ends the session: Schannel reports the close notice as
+        // SEC_I_CONTEXT_EXPIRED, Wine's as a record without data (TLS 1.2 names the record's
+        // type in the clear).
+        const bool alert = incoming[0] == tls::kAlertRecord;
         const SECURITY_STATUS status = ::DecryptMessage(&context, &description, 0, nullptr);
         if (status == SEC_E_INCOMPLETE_MESSAGE)
             return incomingUsed == incoming.size() ? Decrypted::kFailed : Decrypted::kNeedMore;
@@ -303,6 +307,8 @@ struct TlsLayer::Session {
             plainUsed += data->cbBuffer;
         }
         KeepExtra(FindBuffer(buffers + 1, 3, SECBUFFER_EXTRA));
+        if (alert)
+            return Decrypted::kEnded;
         return status == SEC_I_RENEGOTIATE ? AfterHandshake() : Decrypted::kProgress;
     }
 

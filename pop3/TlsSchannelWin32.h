@@ -26,6 +26,9 @@ namespace tls {
 // certificate, and the server's certificate left to CheckServerCertificate.
 SECURITY_STATUS AcquireCredentials(CredHandle* handle);
 
+// The content type of a TLS record that carries an alert.
+constexpr unsigned char kAlertRecord = 21;
+
 // Whether `data` holds what a TLS server sends, as far as it goes: records of a known content
 // type, version 3.x and a length within the protocol's limit, the last one perhaps cut short.
 // Plain text or garbage on the TLS port fails here at once, rather than after a wait for a

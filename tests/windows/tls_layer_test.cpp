@@ -102,6 +102,24 @@ TEST_F(TlsLayerTest, TrustsTheServerByNameAndByAddress) {
     }
 }
 
+// The server's close notice ends the session while the connection is still open.
+TEST_F(TlsLayerTest, ACloseNoticeEndsTheSession) {
+    Connection connection(Port("close-notify"));
+    ASSERT_TRUE(connection.Connected());
+    TlsLayer layer;
+    ASSERT_TRUE(layer.Start(connection.Socket(), "pop3.veldra.example", Clock::now() + 10s))
+        << layer.Failure();
+    bool pending = false;
+    EXPECT_EQ(ReceiveInPieces(layer, 9, pending), "+OK bye\r\n");
+    const auto start = Clock::now();
+    char rest[16];
+    EXPECT_EQ(layer.Receive(rest, sizeof rest), 0);
+    EXPECT_EQ(layer.Receive(rest, sizeof rest), 0);
+    EXPECT_FALSE(layer.Pending());
+    // Without the notice, the wait would last until the server hangs up, 30 s later.
+    EXPECT_LT(Clock::now() - start, 5s);
+}
+
 struct Refusal {
     const char* kind;
     const char* host;

@@ -10,6 +10,8 @@ each client indicated (or "-" for none) to <dir>/<kind>.sni, a line each.
 
 Kinds: trusted (server-chain.pem, the one the client accepts), byte-records (the same, but
 every byte it sends after the handshake a record of its own, so that many arrive at once),
+close-notify (the same, but after "+OK bye" it ends TLS with a close notice and keeps the
+connection open),
 long-chain (server.pem with the test root 200 times behind it, some 85 KB of certificates: more
 than one record and more than the client's 64 KB area; accepted too), self-signed, expired,
 wrong-name, unknown-root, tls11 (server.pem, but TLS 1.1 at most), huge-chain (the root a
@@ -36,6 +38,7 @@ import pop3_recorder
 CERTIFICATES = {
     "trusted": "server-chain.pem",
     "byte-records": "server-chain.pem",
+    "close-notify": "server-chain.pem",
     "self-signed": "self-signed.pem",
     "expired": "expired.pem",
     "wrong-name": "wrong-name.pem",
@@ -151,6 +154,11 @@ def serve(kind, client, log, stls, context):
                 raw(kind, client)
                 return
             with context.wrap_socket(client, server_side=True) as tls:
+                if kind == "close-notify":
+                    tls.sendall(b"+OK bye\r\n")
+                    tls.unwrap()
+                    time.sleep(30)
+                    return
                 pop3_recorder.answer(ByteRecords(tls) if kind == "byte-records" else tls, log.add)
         except (OSError, ssl.SSLError):
             pass  # the client gave up, as it should
