@@ -2,8 +2,9 @@
 # The Windows TLS build's log-in under Wine, inside the test trust (tests/tls/with-test-trust.sh)
 # and beside a Dovecot that speaks the build's TLS (with-dovecot.sh): starts the servers of
 # tls_peer.py twice, TLS from the first byte and after STLS, runs the test program against them
-# and then checks their logs: the trusted servers got USER, no other server ever did, and the
-# server name went out for names only, never for an address.
+# and then checks their logs: the trusted servers got USER, no other server ever did, every
+# session that went through ended with the client's close notice, and the server name went out
+# for names only, never for an address.
 #   tls-test.sh <brevikon_tls_test.exe> <brevikon.exe>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,6 +57,11 @@ done
 # The log-ins that did go through show that the logs would tell.
 grep -q USER "$dir"/first/trusted.log "$dir"/stls/trusted.log ||
     { echo "FAIL: no trusted server got USER: the logs show nothing" >&2; status=1; }
+if grep -q -- '^-- cut' "$dir"/*/trusted.log "$dir"/*/byte-records.log ||
+    ! grep -q -- '^-- close notice' "$dir/first/trusted.log"; then
+    echo "FAIL: a session did not end with the client's close notice" >&2
+    status=1
+fi
 if ! grep -qx localhost "$dir/first/trusted.sni" || ! grep -qx -- - "$dir/first/trusted.sni"; then
     echo "FAIL: the server names indicated were not those of the log-ins" >&2
     status=1

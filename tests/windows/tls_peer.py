@@ -5,8 +5,10 @@ until the peer is killed; the certificates are those of $BREVIKON_TEST_PKI. Once
 prints one line "<kind>=<port> ..." on standard output.
 
 Each connection's lines that the client sent in the clear, before TLS or inside it, go to
-<dir>/<kind>.log, so that a test can tell that no USER ever reached a server; the server name
-each client indicated (or "-" for none) to <dir>/<kind>.sni, a line each.
+<dir>/<kind>.log, so that a test can tell that no USER ever reached a server, and after them
+how a session the client took up ended: "-- close notice", or "-- cut" where the connection
+closed without one; the server name each client indicated (or "-" for none) goes to
+<dir>/<kind>.sni, a line each.
 
 Kinds: trusted (server-chain.pem, the one the client accepts), byte-records (the same, but
 every byte it sends after the handshake a record of its own, so that many arrive at once),
@@ -69,6 +71,8 @@ class Log:
 def context_for(kind, directory):
     pki = os.environ["BREVIKON_TEST_PKI"]
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    # A connection closed without a close notice is told from one with it.
+    context.options &= ~ssl.OP_IGNORE_UNEXPECTED_EOF
     if kind == "tls11":
         warnings.simplefilter("ignore", DeprecationWarning)  # TLS 1.1 is the point
         context.set_ciphers("DEFAULT:@SECLEVEL=0")
@@ -153,13 +157,18 @@ def serve(kind, client, log, stls, context):
             if kind in RAW:
                 raw(kind, client)
                 return
-            with context.wrap_socket(client, server_side=True) as tls:
+            with context.wrap_socket(client, server_side=True, suppress_ragged_eofs=False) as tls:
                 if kind == "close-notify":
                     tls.sendall(b"+OK bye\r\n")
                     tls.unwrap()
                     time.sleep(30)
                     return
-                pop3_recorder.answer(ByteRecords(tls) if kind == "byte-records" else tls, log.add)
+                try:
+                    pop3_recorder.answer(ByteRecords(tls) if kind == "byte-records" else tls,
+                                         log.add)
+                    log.add(b"-- close notice\n")
+                except ssl.SSLEOFError:
+                    log.add(b"-- cut\n")
         except (OSError, ssl.SSLError):
             pass  # the client gave up, as it should
 
