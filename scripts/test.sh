@@ -27,3 +27,11 @@ done
 cmake -S "$top" --preset windows -B "$build-windows" -DBREVIKON_LINUX_PROGRAM="$build/brevikon"
 cmake --build "$build-windows" -j"$(nproc)"
 ctest --test-dir "$build-windows" --output-on-failure -j"$(nproc)"
+
+# The Windows program with TLS, one build per mode: only brevikon.exe and its TLS test, under Wine.
+for tls in pop3s stls; do
+    cmake -S "$top" --preset windows -B "$build-windows-$tls" -DBREVIKON_TLS=$tls \
+        -DBREVIKON_LINUX_PROGRAM="$build/brevikon"
+    cmake --build "$build-windows-$tls" -j"$(nproc)" --target brevikon brevikon_tls_test
+    ctest --test-dir "$build-windows-$tls" --output-on-failure -j"$(nproc)" -L tls
+done
