@@ -50,10 +50,32 @@ int ParsePort(const std::string& text) {
     return port;
 }
 
+// The script's options for `tls`, or why there are none.
+std::string TlsOptions(const DovecotTls& tls, std::vector<std::string>& options) {
+    if (tls.mode == TlsMode::kNone)
+        return {};
+    if (tls.certificateFile.empty() || tls.keyFile.empty())
+        return "TLS without a certificate and key: outside the test trust "
+               "(tests/tls/with-test-trust.sh sets BREVIKON_TEST_PKI)?";
+    options.insert(options.end(), {"--tls-cert", tls.certificateFile, "--tls-key", tls.keyFile});
+    if (tls.mode == TlsMode::kPop3s)
+        options.push_back("--pop3s");
+    return {};
+}
+
 } // namespace
 
-DovecotServer::DovecotServer(std::vector<DovecotAccount> accounts)
-    : m_accounts(std::move(accounts)) {
+DovecotTls TestPkiTls(TlsMode mode, const std::string& certificate) {
+    DovecotTls tls{mode, {}, {}};
+    if (const char* pki = std::getenv("BREVIKON_TEST_PKI"); pki && *pki) {
+        tls.certificateFile = std::string(pki) + '/' + certificate;
+        tls.keyFile = std::string(pki) + "/server-key.pem";
+    }
+    return tls;
+}
+
+DovecotServer::DovecotServer(std::vector<DovecotAccount> accounts, DovecotTls tls)
+    : m_accounts(std::move(accounts)), m_tls(std::move(tls)) {
     Start();
 }
 
@@ -74,7 +96,10 @@ std::vector<DovecotAccount> DovecotServer::StandardAccounts() {
 bool DovecotServer::Start() {
     if (IsRunning())
         return true;
+    std::vector<std::string> args;
     m_error = CheckAccounts(m_accounts);
+    if (m_error.empty())
+        m_error = TlsOptions(m_tls, args);
     if (!m_error.empty())
         return false;
 
@@ -95,9 +120,9 @@ bool DovecotServer::Start() {
     std::string input;
     for (const DovecotAccount& account : m_accounts)
         input += account.address + ':' + account.password + '\n';
-    const ScriptRun run = RunScript(
-        SandboxCommand({"start", m_dir, "--users-stdin", "--owner", std::to_string(m_owner)}),
-        input, kStartLimit);
+    args.insert(args.begin(),
+                {"start", m_dir, "--users-stdin", "--owner", std::to_string(m_owner)});
+    const ScriptRun run = RunScript(SandboxCommand(std::move(args)), input, kStartLimit);
     std::fill(input.begin(), input.end(), '\0');
 
     m_port = run.exitCode == 0 ? ParsePort(run.out) : 0;

@@ -14,7 +14,15 @@
 //
 // Passwords go to the script through a pipe, never on a command line; the account file holds
 // only their hashes. Addresses compare without regard to case, as Dovecot lowercases user names.
+//
+// A server with TLS takes log-ins only inside TLS; inside the test trust (a test run with
+// tests/tls/with-test-trust.sh) the certificates of the test run serve for that:
+//
+//     pop3test::DovecotServer server(pop3test::DovecotServer::StandardAccounts(),
+//                                    pop3test::TestPkiTls(TlsMode::kStls));
 #pragma once
+
+#include "pop3/TlsMode.h"
 
 #include <string>
 #include <sys/types.h>
@@ -31,10 +39,23 @@ struct DovecotAccount {
 inline const DovecotAccount kCustomer{"kunde@veldra.example", "Sommer-2024"};
 inline const DovecotAccount kUmlautCustomer{"mueller@veldra.example", "K\xE4se-Br\xF6tchen"};
 
+// How a server speaks TLS: not at all (kNone), after STLS on its one plain listener (kStls) or
+// from the first byte (kPop3s), with the certificate (or chain, the server's first) and its key
+// from PEM files.
+struct DovecotTls {
+    TlsMode mode = TlsMode::kNone;
+    std::string certificateFile;
+    std::string keyFile;
+};
+
+// The test trust's `certificate` (a file of BREVIKON_TEST_PKI: server-chain.pem, expired.pem,
+// ...) with the key that all its leaves share; no files outside the test trust.
+DovecotTls TestPkiTls(TlsMode mode, const std::string& certificate = "server-chain.pem");
+
 class DovecotServer {
 public:
     // Starts the server; see IsRunning() and Error().
-    explicit DovecotServer(std::vector<DovecotAccount> accounts);
+    explicit DovecotServer(std::vector<DovecotAccount> accounts, DovecotTls tls = {});
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
@@ -61,6 +82,7 @@ private:
     void RemoveDirectory();
 
     std::vector<DovecotAccount> m_accounts;
+    DovecotTls m_tls;
     std::string m_dir;
     std::string m_error;
     int m_port = 0;
