@@ -18,6 +18,10 @@ SAMPLE_DIR holds what the measuring programs printed:
                                     brevikon (key in the keyring), brevikon-keyfile (key in
                                     the key file), mpop-keyring (password in the keyring), mpop
                                     (password in its file) and raw
+  okbox-{brevikon,floor}-tls.txt    with --tls: ok_to_box's lines over POP3S, each program's TLS
+                                    build against the Dovecot that speaks it
+  batch-CLIENT.txt, with --tls      also for CLIENT brevikon-tls, brevikon-tls-keyfile,
+                                    mpop-tls-keyring and mpop-tls, against that Dovecot
   silent-{brevikon,floor}.txt       lines "cpu_ms=.. wakeups=.. start_ms=.. ..." of silent_login
   machine.txt                       lines "key=value" describing the machine and the run
 Prints a markdown table of medians (with the middle half of the samples), ratios and goals, and
@@ -267,12 +271,37 @@ def profile_rows(path):
     return rows
 
 
+def tls_rows(path):
+    """The rows over POP3S, where the run had them (--tls)."""
+    if not os.path.exists(path("okbox-brevikon-tls.txt")):
+        return []
+    rows = []
+    mine = field(path("okbox-brevikon-tls.txt"), "cpu_ms")
+    theirs = field(path("okbox-floor-tls.txt"), "cpu_ms")
+    rows.append(("TLS (POP3S): CPU time of the whole process from OK to the \"Success\" box, "
+                 "local Dovecot (%d rounds), vs the floor with the same TLS (GnuTLS)" % len(mine),
+                 cell(mine, 1, "ms", 2), cell(theirs, 1, "ms", 2))
+                + ratio_cells(mine, theirs, OK_TO_BOX_LIMIT))
+    batch = {name: field(path("batch-%s.txt" % name), "wall_ms")
+             for name in ("brevikon-tls", "brevikon-tls-keyfile", "mpop-tls-keyring", "mpop-tls")}
+    for mine, other, label in (
+            ("brevikon-tls", "mpop-tls-keyring", "key in the keyring, vs `mpop --auth-only` "
+             "with TLS and its password in the same keyring"),
+            ("brevikon-tls-keyfile", "mpop-tls", "key in its key file (no session bus), vs "
+             "`mpop --auth-only` with TLS and its password in its configuration file")):
+        rows.append(("TLS (POP3S): `brevikon --batch`, real time from start to end, local Dovecot "
+                     "(%d rounds), %s" % (len(batch[mine]), label),
+                     cell(batch[mine], 1, "ms", 2), cell(batch[other], 1, "ms", 2))
+                    + ratio_cells(batch[mine], batch[other], BATCH_LIMIT))
+    return rows
+
+
 def main():
     samples = sys.argv[1]
     path = lambda name: os.path.join(samples, name)
     machine = dict(line.rstrip("\n").split("=", 1) for line in open(path("machine.txt")))
     rows = (library_rows(path, machine) + look_rows(path) + login_rows(path, machine)
-            + profile_rows(path))
+            + profile_rows(path) + tls_rows(path))
 
     commit = " at commit %s" % machine["commit"] if machine.get("commit") else ""
     other = " (Brevikon: %s)" % machine["brevikon"] if machine.get("brevikon") else ""
@@ -282,6 +311,9 @@ def main():
              machine["nproc"], machine["arch"], machine["kernel"], machine["wxwidgets"],
              machine["dovecot"], machine["python"], machine["zenity"], machine["yad"],
              machine["openbox"], machine.get("mpop", "unknown")))
+    if machine.get("gnutls"):
+        print("With TLS: GnuTLS %s, the system's trust (with the run's own test root)."
+              % machine["gnutls"])
     print()
     print("| comparison | Brevikon | other | ratio | goal | met |")
     print("|---|---|---|---|---|---|")
