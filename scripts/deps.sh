@@ -12,8 +12,9 @@ set -euo pipefail
 build=(cmake make g++ pkgconf libwxgtk3.2-dev libgtk-3-dev libsecret-1-dev libsodium-dev
        librsvg2-common)
 demo=(dovecot-pop3d gnome-keyring)
-test=(libgtest-dev libgmock-dev libbenchmark-dev dovecot-pop3d xvfb xauth x11-apps imagemagick
-      dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
+# libgnutls28-dev: the test run also builds the program with TLS.
+test=(libgtest-dev libgmock-dev libbenchmark-dev libgnutls28-dev dovecot-pop3d xvfb xauth x11-apps
+      imagemagick dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
       dpkg-dev file man-db lintian x11-utils xdotool libx11-dev openbox weston at-spi2-core
       gir1.2-atspi-2.0 python3-gi shellcheck gnutls-bin ca-certificates)
 # mpop: a POP3 client of its own that brevikon --batch is measured against.
