@@ -251,23 +251,28 @@ def profile_rows(path):
                  "vs an empty profile" % len(stored),
                  cell(stored, 1, "ms", 0), cell(empty, 1, "ms", 0))
                 + ratio_cells(stored, empty, STORED_START_LIMIT))
-    batch = {name: field(path("batch-%s.txt" % name), "wall_ms")
-             for name in ("brevikon", "brevikon-keyfile", "mpop-keyring", "mpop", "raw")}
     # Like against like: each client's secret in the session's keyring, then each in a file of
     # its own. The keyring's lookup alone (a bus connection and an encrypted session) takes
     # longer than mpop's whole run with its password in its file: that row has no goal.
-    for mine, other, label, limit in (
-            ("brevikon", "mpop-keyring", "key in the keyring, vs `mpop --auth-only` with its "
-             "password in the same keyring", BATCH_LIMIT),
-            ("brevikon-keyfile", "mpop", "key in its key file (no session bus), vs "
-             "`mpop --auth-only` with its password in its configuration file", BATCH_LIMIT),
-            ("brevikon", "mpop", "key in the keyring, vs `mpop --auth-only` with its password "
-             "in its configuration file (no goal)", None),
-            ("brevikon-keyfile", "raw", "key in its key file, vs the raw-socket client", None)):
-        rows.append(("`brevikon --batch`, real time from start to end, peer answering at once "
-                     "(%d rounds), %s" % (len(batch[mine]), label),
-                     cell(batch[mine], 1, "ms", 2), cell(batch[other], 1, "ms", 2))
-                    + ratio_cells(batch[mine], batch[other], limit))
+    return rows + batch_rows(path, "`brevikon --batch`, real time from start to end, peer "
+                             "answering at once", (
+        ("brevikon", "mpop-keyring", "key in the keyring, vs `mpop --auth-only` with its "
+         "password in the same keyring", BATCH_LIMIT),
+        ("brevikon-keyfile", "mpop", "key in its key file (no session bus), vs "
+         "`mpop --auth-only` with its password in its configuration file", BATCH_LIMIT),
+        ("brevikon", "mpop", "key in the keyring, vs `mpop --auth-only` with its password "
+         "in its configuration file (no goal)", None),
+        ("brevikon-keyfile", "raw", "key in its key file, vs the raw-socket client", None)))
+
+
+def batch_rows(path, heading, pairs):
+    """Rows of process_wall's real times: (client, other client, label, goal) each."""
+    rows = []
+    for mine, other, label, limit in pairs:
+        wall = [field(path("batch-%s.txt" % name), "wall_ms") for name in (mine, other)]
+        rows.append(("%s (%d rounds), %s" % (heading, len(wall[0]), label),
+                     cell(wall[0], 1, "ms", 2), cell(wall[1], 1, "ms", 2))
+                    + ratio_cells(wall[0], wall[1], limit))
     return rows
 
 
@@ -282,18 +287,12 @@ def tls_rows(path):
                  "local Dovecot (%d rounds), vs the floor with the same TLS (GnuTLS)" % len(mine),
                  cell(mine, 1, "ms", 2), cell(theirs, 1, "ms", 2))
                 + ratio_cells(mine, theirs, OK_TO_BOX_LIMIT))
-    batch = {name: field(path("batch-%s.txt" % name), "wall_ms")
-             for name in ("brevikon-tls", "brevikon-tls-keyfile", "mpop-tls-keyring", "mpop-tls")}
-    for mine, other, label in (
-            ("brevikon-tls", "mpop-tls-keyring", "key in the keyring, vs `mpop --auth-only` "
-             "with TLS and its password in the same keyring"),
-            ("brevikon-tls-keyfile", "mpop-tls", "key in its key file (no session bus), vs "
-             "`mpop --auth-only` with TLS and its password in its configuration file")):
-        rows.append(("TLS (POP3S): `brevikon --batch`, real time from start to end, local Dovecot "
-                     "(%d rounds), %s" % (len(batch[mine]), label),
-                     cell(batch[mine], 1, "ms", 2), cell(batch[other], 1, "ms", 2))
-                    + ratio_cells(batch[mine], batch[other], BATCH_LIMIT))
-    return rows
+    return rows + batch_rows(path, "TLS (POP3S): `brevikon --batch`, real time from start to "
+                             "end, local Dovecot", (
+        ("brevikon-tls", "mpop-tls-keyring", "key in the keyring, vs `mpop --auth-only` with TLS "
+         "and its password in the same keyring", BATCH_LIMIT),
+        ("brevikon-tls-keyfile", "mpop-tls", "key in its key file (no session bus), vs "
+         "`mpop --auth-only` with TLS and its password in its configuration file", BATCH_LIMIT)))
 
 
 def main():
