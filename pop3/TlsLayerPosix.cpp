@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
 
 namespace {
 
@@ -36,6 +37,11 @@ bool NotNow(int result) {
     return result == GNUTLS_E_AGAIN || result == GNUTLS_E_INTERRUPTED ||
            (result < 0 && !gnutls_error_is_fatal(result));
 }
+
+// What a server may send before its handshake is done: its certificates come to a few KiB. A
+// server that sends more (a ServerHello that never ends) is cut off there at once, instead of at
+// the deadline with all of it held.
+constexpr std::size_t kHandshakeBytes = 256 * 1024;
 
 // Why the check refused the server's certificate, by the status of the check.
 std::string CertificateFailure(unsigned status) {
@@ -72,6 +78,25 @@ struct TlsLayer::Session {
     const char* identity = nullptr;
     unsigned status = 0;
     bool trustUnread = false;
+    std::size_t handshakeLeft = kHandshakeBytes; // SIZE_MAX once the handshake is done
+
+    // Reads from the socket, no more than handshakeLeft allows.
+    static ssize_t Pull(gnutls_transport_ptr_t self, void* data, std::size_t size) {
+        auto* s = static_cast<Session*>(self);
+        if (s->handshakeLeft == 0) {
+            errno = EMSGSIZE;
+            return -1;
+        }
+        const ssize_t got = ::recv(s->socket, data, std::min(size, s->handshakeLeft), 0);
+        if (got > 0 && s->handshakeLeft != SIZE_MAX)
+            s->handshakeLeft -= static_cast<std::size_t>(got);
+        return got;
+    }
+    static int PullTimeout(gnutls_transport_ptr_t self, unsigned int milliseconds) {
+        const int timeout =
+            milliseconds == GNUTLS_INDEFINITE_TIMEOUT ? -1 : static_cast<int>(milliseconds);
+        return winsock::WaitForSocket(static_cast<Session*>(self)->socket, POLLIN, timeout);
+    }
 
     Session() = default;
     Session(const Session&) = delete;
@@ -153,7 +178,10 @@ bool TlsLayer::Start(winsock::SOCKET socket, const char* host, Clock::time_point
     session->identity = identity;
     gnutls_session_set_ptr(session->session, session.get());
     gnutls_session_set_verify_function(session->session, Session::VerifyServer);
-    gnutls_transport_set_int(session->session, socket);
+    gnutls_transport_set_ptr2(session->session, session.get(),
+                              reinterpret_cast<gnutls_transport_ptr_t>(socket));
+    gnutls_transport_set_pull_function(session->session, &Session::Pull);
+    gnutls_transport_set_pull_timeout_function(session->session, &Session::PullTimeout);
     gnutls_handshake_set_timeout(session->session, 0); // the deadline bounds it
 
     SetBlockingMode(socket, false);
@@ -181,9 +209,12 @@ bool TlsLayer::Start(winsock::SOCKET socket, const char* host, Clock::time_point
         else if (result == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR)
             SetFailure(CertificateFailure(session->status).c_str());
         else
-            SetFailure("the TLS handshake failed: ", gnutls_strerror(result));
+            SetFailure("the TLS handshake failed: ",
+                       session->handshakeLeft == 0 ? "the server sent more than a handshake holds"
+                                                   : gnutls_strerror(result));
         return false;
     }
+    session->handshakeLeft = SIZE_MAX;
     m_session = std::move(session);
     return true;
 }

@@ -6,17 +6,18 @@ set -euo pipefail
 
 # Each name is a package of Debian 12 and of Debian 13 alike (pkgconf, say: pkg-config is only a
 # transitional name for it on both). librsvg2-common: GTK draws the check box's mark from an SVG
-# picture; without the SVG loader it warns and leaves the mark out. gnutls-bin: certtool makes the
-# tests' own certificates, gnutls-cli and gnutls-serv speak TLS with them; ca-certificates: the
-# system's trust, which the tests' trust copies and adds their own root to.
+# picture; without the SVG loader it warns and leaves the mark out.
 build=(cmake make g++ pkgconf libwxgtk3.2-dev libgtk-3-dev libsecret-1-dev libsodium-dev
        librsvg2-common)
 demo=(dovecot-pop3d gnome-keyring)
-# libgnutls28-dev: the test run also builds the program with TLS.
+# libgnutls28-dev: the test run also builds the program with TLS. gnutls-bin: certtool makes the
+# tests' own certificates, gnutls-cli and gnutls-serv speak TLS with them, as does openssl
+# s_client; ca-certificates: the system's trust, which the tests' trust copies and adds its own
+# root to.
 test=(libgtest-dev libgmock-dev libbenchmark-dev libgnutls28-dev dovecot-pop3d xvfb xauth x11-apps
       imagemagick dbus dbus-x11 gnome-keyring desktop-file-utils appstream clang-format python3
       dpkg-dev file man-db lintian x11-utils xdotool libx11-dev openbox weston at-spi2-core
-      gir1.2-atspi-2.0 python3-gi shellcheck gnutls-bin ca-certificates)
+      gir1.2-atspi-2.0 python3-gi shellcheck gnutls-bin ca-certificates openssl)
 # mpop: a POP3 client of its own that brevikon --batch is measured against.
 bench=(zenity yad openbox xdotool x11-utils libx11-dev libxtst-dev mpop libsecret-tools)
 # The Windows build: Debian's MinGW-w64, zlib for it, GoogleTest's sources, what fetches and

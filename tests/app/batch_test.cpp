@@ -3,7 +3,10 @@
 // nothing stored, or an address that cannot go on the wire, no connection is made at all; a line
 // that cannot be written is reported; on the journal's stream each line carries its priority.
 // (Every outcome of the exchange, with its status and line, is in tests/exchange/exchange_test.)
+// In a build with TLS, a server that fails TLS gets one line that says why.
 #include "app/CLoginApp.h"
+#include "pop3/BuiltTls.h"
+#include "tests/exchange/tls_peers.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/DovecotServerScript.h"
 #include "tests/support/ExpectedTexts.h"
@@ -389,6 +392,29 @@ TEST_F(Batch, NothingToLogInWithMakesNoConnection) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.line);
         EXPECT_FALSE(peer.WaitForClient(Millis(200))) << "no connection is made";
+    }
+}
+
+TEST_F(Batch, AServerThatFailsTlsGetsNoLogInAndOneLineThatSaysWhy) {
+    if (kBuiltTlsMode == TlsMode::kNone)
+        GTEST_SKIP() << "a build without TLS";
+    Store(1, kEmail, kPassword);
+    {
+        SCOPED_TRACE("a server the test trust vouches for");
+        ScriptedPop3Peer peer(exchange_scenarios::Scenarios(kBuiltTlsMode).front().script);
+        const ScriptRun run = RunBrevikon({"--batch"}, Server(peer));
+        EXPECT_EQ(run.exitCode, EX_OK) << run.err;
+    }
+    for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuiltTlsMode)) {
+        if (row.endsAtLimit)
+            continue; // --batch's limit is the program's 20 seconds; the others fail TLS
+        SCOPED_TRACE(row.name);
+        ScriptedPop3Peer peer(row.script);
+        const ScriptRun run = RunBrevikon({"--batch"}, Server(peer));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.exitCode, EX_UNAVAILABLE);
+        EXPECT_TRUE(exchange_scenarios::IsTlsFailureLine(run.err, "127.0.0.1")) << run.err;
+        tls_peers::ExpectNoLogIn(peer, kPassword);
     }
 }
 

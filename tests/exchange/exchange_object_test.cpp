@@ -3,10 +3,14 @@
 // lasts as long as the exchange object.
 #include "exchange_scenarios.h"
 #include "framework/HostLookup.h"
+#include "pop3/BuiltTls.h"
+#include "tls_peers.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,18 +32,19 @@ protected:
 
 TEST_F(ExchangeObject, StopsAtTheFirstFailedStepAndHoldsTheConnectionUntilItGoes) {
     const LoopbackListener closed(false); // holds a port that refuses every connection
-    for (Scenario& s : Scenarios()) {
+    for (Scenario& s : Scenarios(kBuiltTlsMode)) {
         SCOPED_TRACE(s.name);
         ScriptedPop3Peer peer(std::move(s.script), ListenerFor(s));
         auto exchange = std::make_unique<CLoginExchange>(kLimitSeconds);
-        exchange->Run(ServerAddress{s.server, PortFor(s, peer, closed)}, s.email, s.password);
+        exchange->Run(ServerAddress{s.server, PortFor(s, peer, closed), kBuiltTlsMode}, s.email,
+                      s.password);
 
         EXPECT_EQ(exchange->Outcome(), s.outcome);
         EXPECT_EQ(exchange->LoggedIn(), s.outcome == LoginOutcome::kLoggedIn);
         EXPECT_EQ(exchange->Refused(), s.refused);
-        const int stepsRun = s.refused                              ? 0
-                             : s.stop == CLoginExchange::kStepCount ? s.stop
-                                                                    : s.stop + 1;
+        const int stepsRun = s.refused                                               ? 0
+                             : s.stop == CLoginExchange::kStepCount || s.stopsBefore ? s.stop
+                                                                                     : s.stop + 1;
         EXPECT_EQ(exchange->StepsRun(), stepsRun);
         for (int step = 0; step < CLoginExchange::kStepCount; ++step) {
             const auto which = static_cast<CLoginExchange::Step>(step);
@@ -150,6 +155,99 @@ TEST_F(ExchangeObject, ReachesAServerByAnAddressWithoutANameAndByANameWithADigit
         EXPECT_EQ(askedByName.size(), lookupsByName);
     }
     winsock::testing::SetNameLookupHook({});
+}
+
+} // namespace
+
+namespace {
+
+// How much more memory the process holds at its peak while `run` runs than before, in KiB: the
+// peak (VmHWM) is set back to what it holds now (VmRSS) first.
+long PeakGrowthKb(const std::function<void()>& run) {
+    const auto statusKb = [](const std::string& field) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(field, 0) == 0)
+                return std::stol(line.substr(field.size()));
+        }
+        return 0L;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKb("VmRSS:");
+    run();
+    return statusKb("VmHWM:") - before;
+}
+
+// A build with TLS: no server that fails TLS gets the log-in, and the name or address connected
+// to is the one the certificate must name.
+class TlsPeers : public testing::Test {
+protected:
+    void SetUp() override {
+        if (kBuiltTlsMode == TlsMode::kNone)
+            GTEST_SKIP() << "a build without TLS";
+    }
+};
+
+TEST_F(TlsPeers, NoServerThatFailsTlsGetsTheLogInAndNoneHoldsItBeyondTheLimit) {
+    {
+        // The first session takes what every session after it takes again: the system's trust.
+        ScriptedPop3Peer peer(Scenarios(kBuiltTlsMode).front().script);
+        CLoginExchange exchange(kLimitSeconds);
+        exchange.Run(ServerAddress{"127.0.0.1", peer.Port(), kBuiltTlsMode}, kEmail, kPassword);
+        ASSERT_TRUE(exchange.LoggedIn());
+    }
+    for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuiltTlsMode)) {
+        SCOPED_TRACE(row.name);
+        ScriptedPop3Peer peer(row.script);
+        CLoginExchange exchange(kLimitSeconds);
+        const auto start = Clock::now();
+        // The peer sends its garbage in blocks of 64 KiB: what more the process holds is the
+        // client's.
+        const long growthKb = PeakGrowthKb([&] {
+            exchange.Run(ServerAddress{"127.0.0.1", peer.Port(), kBuiltTlsMode}, kEmail, kPassword);
+        });
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(exchange.Outcome(), row.outcome);
+        EXPECT_LT(growthKb, 2048) << "KiB more at the peak";
+        if (row.endsAtLimit) {
+            EXPECT_GE(took, kLimit - Millis(50)) << "cut off at the limit, not before";
+            EXPECT_LT(took, kLimit + kMargin);
+        } else {
+            EXPECT_LT(took, Millis(500)) << "at once, not at the limit";
+        }
+        tls_peers::ExpectNoLogIn(peer, kPassword);
+    }
+}
+
+TEST_F(TlsPeers, TheNameOrAddressConnectedToIsTheOneTheCertificateMustName) {
+    // The test run's hosts file puts these names on 127.0.0.1.
+    const struct {
+        const char* host;
+        const char* certificate;
+        LoginOutcome outcome;
+    } cases[] = {
+        {"pop3.veldra.example", "server-chain.pem", LoginOutcome::kLoggedIn},
+        {"127.0.0.1", "server-chain.pem", LoginOutcome::kLoggedIn},
+        {"other.veldra.example", "server-chain.pem", LoginOutcome::kNoConnection},
+        {"other.veldra.example", "wrong-name.pem", LoginOutcome::kLoggedIn},
+        {"127.0.0.1", "wrong-name.pem", LoginOutcome::kNoConnection},
+    };
+    const Scenario answered = ScenariosInTheClear().front();
+    for (const auto& [host, certificate, outcome] : cases) {
+        SCOPED_TRACE(std::string(host) + " with " + certificate);
+        const Scenario s = InBuild(answered, kBuiltTlsMode, {.certificate = certificate});
+        ScriptedPop3Peer peer(s.script);
+        auto exchange = std::make_unique<CLoginExchange>(kLimitSeconds);
+        exchange->Run(ServerAddress{host, peer.Port(), kBuiltTlsMode}, kEmail, kPassword);
+        EXPECT_EQ(exchange->Outcome(), outcome);
+        exchange.reset();
+        EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+        if (outcome == LoginOutcome::kLoggedIn) {
+            EXPECT_EQ(peer.Received(), s.wire);
+        } else {
+            tls_peers::ExpectNoLogIn(peer, kPassword);
+        }
+    }
 }
 
 } // namespace

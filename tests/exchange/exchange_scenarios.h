@@ -1,15 +1,19 @@
 // The outcomes of the log-in exchange against scripted servers: what each server does, how the
 // log-in ends, what the client sends and how far the exchange gets. The dialog, the bare exchange
 // and `--batch` each run this one table, on Linux and on Windows (under Wine) alike; ReportedFor
-// says what each outcome shows the user.
+// says what each outcome shows the user. A build with TLS runs the same table inside TLS
+// (InBuild): the same outcomes and the same lines, with STLS in front in an STLS build.
 #pragma once
 
 #include "pop3/LoginExchange.h"
+#include "pop3/TlsMode.h"
 #include "tests/support/ExpectedTexts.h"
 #include "tests/support/ScriptedPop3Peer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <sysexits.h>
 #include <vector>
 
@@ -76,7 +80,20 @@ struct Scenario {
     bool nobodyListens = false;
     // The server's address, where the peer listens and the client connects, as it stands.
     const char* server = "127.0.0.1";
+    // Whether it stops before `stop` runs, all steps before it having succeeded: STLS or the
+    // handshake after it failed.
+    bool stopsBefore = false;
+    // Whether TLS did not start: `--batch` says why instead of its usual line (TlsFailureLine).
+    bool tlsFails = false;
 };
+
+// Whether `text` is `--batch`'s one line for a server that TLS did not start with, which says
+// why: "brevikon: <host>: <why>".
+inline bool IsTlsFailureLine(const std::string& text, const std::string& host) {
+    const std::string prefix = "brevikon: " + host + ": ";
+    return text.size() > prefix.size() + 1 && text.rfind(prefix, 0) == 0 &&
+           text.find('\n') == text.size() - 1;
+}
 
 // The peer of a scenario, on the scenario's address.
 inline ListenerOptions ListenerFor(const Scenario& s) {
@@ -123,7 +140,35 @@ public:
     ScriptedPop3Peer peer{{Send("+OK\r\n"), PauseUnread(Millis(3000))}, {.receiveBuffer = 4096}};
 };
 
-inline std::vector<Scenario> Scenarios() {
+// The scenario as a build with `mode` meets it. POP3S: the server speaks TLS from the first byte.
+// STLS: where the client gets past the greeting, the server agrees to STLS and shakes hands
+// before the client's first command, which the client sends inside TLS. Only an address that
+// the test certificate does not name (it names 127.0.0.1) ends differently: in no connection,
+// before USER.
+inline Scenario InBuild(Scenario s, TlsMode mode, const TlsOptions& tls = {}) {
+    if (mode == TlsMode::kNone || s.refused || s.nobodyListens)
+        return s;
+    const auto firstLine = std::find_if(s.script.begin(), s.script.end(), [](const Step& step) {
+        return step.kind == Step::Kind::ExpectLine;
+    });
+    if (mode == TlsMode::kPop3s) {
+        s.script.insert(s.script.begin(), StartTls(tls));
+    } else if (firstLine != s.script.end()) {
+        s.script.insert(firstLine, {ExpectLine("STLS"), Send("+OK Begin TLS\r\n"), StartTls(tls)});
+        s.wire = "STLS\r\n" + s.wire;
+    }
+    if (std::string_view(s.server) != "127.0.0.1" && s.stop > CLoginExchange::kConnect) {
+        s.outcome = LoginOutcome::kNoConnection;
+        s.tlsFails = true;
+        s.stopsBefore = mode == TlsMode::kStls;
+        s.stop = s.stopsBefore ? CLoginExchange::kSendUser : CLoginExchange::kConnect;
+        s.wire = s.stopsBefore ? "STLS\r\n" : "";
+    }
+    return s;
+}
+
+// The scenarios of a build without TLS.
+inline std::vector<Scenario> ScenariosInTheClear() {
     const Millis hold(3000); // keeps the connection open beyond the 1-second test wait
     return {
         {"every step answered",
@@ -219,12 +264,21 @@ inline std::vector<Scenario> Scenarios() {
     };
 }
 
-// Runs body(scenario, what it reports, server) for each scenario, with the scenario's peer up
+// The scenarios as a build with `mode` meets them.
+inline std::vector<Scenario> Scenarios(TlsMode mode) {
+    std::vector<Scenario> scenarios = ScenariosInTheClear();
+    for (Scenario& s : scenarios)
+        s = InBuild(std::move(s), mode);
+    return scenarios;
+}
+
+// Runs body(scenario, what it reports, server) for each scenario in the clear (for Windows, whose
+// scripted peer has no TLS), with the scenario's peer up
 // and `server` pointing at it as BREVIKON_SERVER names one ("host:port"), then expects what the
 // client sent (ExpectWire).
 template <typename Body> void ForEachScenario(Body body) {
     const LoopbackListener closed(false); // holds a port that refuses every connection
-    for (const Scenario& s : Scenarios()) {
+    for (const Scenario& s : Scenarios(TlsMode::kNone)) {
         SCOPED_TRACE(s.name);
         ScriptedPop3Peer peer(s.script, ListenerFor(s));
         body(s, ReportedFor(s.outcome), ServerFor(s, PortFor(s, peer, closed)));

@@ -2,11 +2,13 @@
 // `--batch` run one table of scenarios and must agree on outcome, texts and wire bytes.
 #include "exchange_fixture.h"
 #include "exchange_scenarios.h"
+#include "tls_peers.h"
 
 #include "app/BatchLogIn.h"
 #include "app/CLoginApp.h"
 #include "framework/BlockingStep.h"
 #include "framework/InputBlock.h"
+#include "pop3/BuiltTls.h"
 #include "ui/ResourceIds.h"
 
 #include <chrono>
@@ -57,7 +59,7 @@ private:
 
 TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
     const LoopbackListener closed(false); // holds a port that refuses every connection
-    for (const Scenario& s : Scenarios()) {
+    for (const Scenario& s : Scenarios(kBuiltTlsMode)) {
         SCOPED_TRACE(s.name);
         const Reported reported = ReportedFor(s.outcome);
         // The bare exchange runs beside the dialog: it needs no window.
@@ -65,8 +67,8 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
         LoginOutcome bareOutcome{};
         std::thread bare([&] {
             CLoginExchange exchange(kReplyWait);
-            exchange.Run(ServerAddress{s.server, PortFor(s, barePeer, closed)}, s.email,
-                         s.password);
+            exchange.Run(ServerAddress{s.server, PortFor(s, barePeer, closed), kBuiltTlsMode},
+                         s.email, s.password);
             bareOutcome = exchange.Outcome();
         });
         {
@@ -112,7 +114,11 @@ TEST_F(Exchange, TheDialogTheBareExchangeAndBatchAgreeOnEveryScenario) {
             EXPECT_EQ(RunBatchLogIn(app, out.Stream(), err.Stream(), kReplyWait),
                       reported.batchStatus);
             EXPECT_EQ(out.Text(), reported.onStandardOutput ? reported.batchLine : "");
-            EXPECT_EQ(err.Text(), reported.onStandardOutput ? "" : reported.batchLine);
+            if (s.tlsFails) {
+                EXPECT_TRUE(IsTlsFailureLine(err.Text(), s.server)) << err.Text();
+            } else {
+                EXPECT_EQ(err.Text(), reported.onStandardOutput ? "" : reported.batchLine);
+            }
             if (closes) {
                 const OutputRecord& written = reported.onStandardOutput ? out : err;
                 EXPECT_TRUE(written.ClosedBeforeWrite()) << "the line comes after the close";
@@ -197,7 +203,7 @@ TEST_F(Exchange, AddressAndPasswordGoOnTheWireExactlyAsTyped) {
 
 // The table's refused rows, typed into the fields: an edit field keeps a pasted line break.
 TEST_F(Exchange, ALineBreakTypedIntoAFieldIsRefusedBeforeAnythingIsSent) {
-    for (const Scenario& s : Scenarios()) {
+    for (const Scenario& s : Scenarios(kBuiltTlsMode)) {
         if (!s.refused)
             continue;
         SCOPED_TRACE(s.name);
@@ -218,6 +224,31 @@ TEST_F(Exchange, ALineBreakTypedIntoAFieldIsRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(recorder.boxes[0].caption, U8(reported.caption));
         EXPECT_EQ(dialog.IsLoggedIn(), reported.loggedIn);
         ExpectWire(s, peer);
+    }
+}
+
+// A build with TLS: the dialog's one box for a server whose certificate is not trusted, and for
+// one that refuses STLS.
+TEST_F(Exchange, AServerThatFailsTlsGetsTheBoxOfItsOutcomeAndNoLogIn) {
+    if (kBuiltTlsMode == TlsMode::kNone)
+        GTEST_SKIP() << "a build without TLS";
+    for (const tls_peers::HostilePeer& row : tls_peers::HostilePeers(kBuiltTlsMode)) {
+        if (row.name != std::string_view("a self-signed certificate") &&
+            row.name != std::string_view("STLS refused"))
+            continue;
+        SCOPED_TRACE(row.name);
+        const Reported reported = ReportedFor(row.outcome);
+        ScriptedPop3Peer peer(row.script);
+        UsePeer(peer);
+        recorder.boxes.clear();
+        CLoginDlg dialog;
+        EXPECT_EQ(LogIn(dialog, kEmail, kPassword), IDOK);
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].body, U8(reported.body));
+        EXPECT_EQ(recorder.boxes[0].caption, U8(reported.caption));
+        EXPECT_EQ(dialog.IsLoggedIn(), 0);
+        EXPECT_TRUE(peer.WaitForClientClose(Millis(2000)));
+        tls_peers::ExpectNoLogIn(peer, kPassword);
     }
 }
 

@@ -9,7 +9,13 @@ target_link_libraries(brevikon_loopback PRIVATE brevikon_warnings)
 if(WIN32)
   target_link_libraries(brevikon_loopback PUBLIC ws2_32)
 endif()
-add_library(brevikon_test_peer STATIC ${here}/ScriptedPop3Peer.cpp)
+# The peer's TLS (PeerTls${BREVIKON_OS}.cpp) is GnuTLS on POSIX, whatever the build's own TLS.
+add_library(brevikon_test_peer STATIC ${here}/ScriptedPop3Peer.cpp
+                                      ${here}/PeerTls${BREVIKON_OS}.cpp)
 target_link_libraries(brevikon_test_peer PUBLIC brevikon_loopback Threads::Threads
                       PRIVATE brevikon_warnings)
+if(NOT WIN32)
+  pkg_check_modules(TEST_PEER_GNUTLS REQUIRED IMPORTED_TARGET gnutls)
+  target_link_libraries(brevikon_test_peer PRIVATE PkgConfig::TEST_PEER_GNUTLS)
+endif()
 unset(here)

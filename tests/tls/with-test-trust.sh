@@ -48,12 +48,14 @@ for file in "$bundle" "$hosts"; do
 done
 command -v unshare >/dev/null || die "unshare is not installed (Debian: util-linux)"
 # A mount namespace of our own needs root with CAP_SYS_ADMIN, or a user namespace of our own.
-if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+as_root="not root"
+if [ "$(id -u)" -eq 0 ] && as_root=$(unshare --mount true 2>&1); then
     enter=(unshare --mount --propagation private) uid='' gid=''
-elif unshare --map-root-user --mount true 2>/dev/null; then
+elif as_user=$(unshare --map-root-user --mount true 2>&1); then
     enter=(unshare --map-root-user --mount --propagation private) uid=$(id -u) gid=$(id -g)
 else
-    die "cannot make a private mount namespace: not root, and no user namespaces (unshare -rm)"
+    die "cannot make a private mount namespace (${as_root//$'\n'/ }; in a user namespace:" \
+        "${as_user//$'\n'/ })"
 fi
 
 pki=$(mktemp -d "${TMPDIR:-/tmp}/brevikon-pki.XXXXXX")
