@@ -1,8 +1,11 @@
 // A log-in through the dialog with "Save Password" ticked, then `brevikon --batch` in the same
 // profile without a display, against the real Dovecot: it logs in with what the dialog stored and
 // leaves the settings file as it was. Run twice by the suite: with the session's keyring, and
-// (BREVIKON_TEST_NO_BUS set) without a session bus, where the key lives in the key file.
+// (BREVIKON_TEST_NO_BUS set) without a session bus, where the key lives in the key file. In a
+// build with TLS the server takes log-ins only inside the build's TLS, with a certificate the
+// test trust vouches for.
 #include "app/CLoginApp.h"
+#include "pop3/BuiltTls.h"
 #include "pop3/LoginExchange.h"
 #include "tests/support/DovecotServer.h"
 #include "tests/support/DovecotServerScript.h"
@@ -41,7 +44,9 @@ TEST(BatchAfterDialog, LogsInWithWhatTheDialogStoredAndLeavesTheFileAsItWas) {
     const fs::path config = std::getenv("XDG_CONFIG_HOME");
     const fs::path file = config / "brevikon" / "pop3mail.ini";
     const fs::path key = fs::path(std::getenv("XDG_DATA_HOME")) / "brevikon" / "settings.key";
-    DovecotServer& server = DovecotServer::Shared();
+    DovecotServer server(DovecotServer::StandardAccounts(), kBuiltTlsMode == TlsMode::kNone
+                                                                ? DovecotTls{}
+                                                                : TestPkiTls(kBuiltTlsMode));
     ASSERT_TRUE(server.IsRunning()) << server.Error();
     const std::string address = server.Host() + ":" + std::to_string(server.Port());
     setenv("BREVIKON_SERVER", address.c_str(), 1);

@@ -40,9 +40,9 @@ run "${no_display[@]}" "$program" --version
 # As GNU programs do: the name and version, then who holds the copyright and under which licence,
 # as the package's copyright file states them; last, how the log-in travels (the build's TLS).
 case $tls in
-none) tls_words=none ;;
-pop3s) tls_words=POP3S ;;
-stls) tls_words=STLS ;;
+none) tls_words=none port=110 help_words="not encrypted" ;;
+pop3s) tls_words=POP3S port=995 help_words=POP3S ;;
+stls) tls_words=STLS port=110 help_words=STLS ;;
 *) fail "unknown TLS mode '$tls'" ;;
 esac
 holder=$(sed -n 's/^Copyright: //p' "$copyright" | head -n1)
@@ -75,7 +75,8 @@ for option in --version --help; do
     fi
 done
 for word in --version --display BREVIKON_SERVER host:port XDG_CONFIG_HOME XDG_DATA_HOME \
-    \~/.config/brevikon/pop3mail.ini \~/.local/share/brevikon/settings.key "port 110"; do
+    \~/.config/brevikon/pop3mail.ini \~/.local/share/brevikon/settings.key "port $port" \
+    "$help_words"; do
     grep -qF -- "$word" "$scratch/help" || fail "--help does not say \"$word\""
 done
 if awk 'length > 80' "$scratch/help" | grep -q .; then fail "--help has lines over 80 columns"; fi
