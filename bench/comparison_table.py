@@ -18,6 +18,10 @@ SAMPLE_DIR holds what the measuring programs printed:
                                     brevikon (key in the keyring), brevikon-keyfile (key in
                                     the key file), mpop-keyring (password in the keyring), mpop
                                     (password in its file) and raw
+  okbox-{brevikon,floor}-tls.txt    with --tls: ok_to_box's lines over POP3S, each program's TLS
+                                    build against the Dovecot that speaks it
+  batch-CLIENT.txt, with --tls      also for CLIENT brevikon-tls, brevikon-tls-keyfile,
+                                    mpop-tls-keyring and mpop-tls, against that Dovecot
   silent-{brevikon,floor}.txt       lines "cpu_ms=.. wakeups=.. start_ms=.. ..." of silent_login
   machine.txt                       lines "key=value" describing the machine and the run
 Prints a markdown table of medians (with the middle half of the samples), ratios and goals, and
@@ -247,24 +251,48 @@ def profile_rows(path):
                  "vs an empty profile" % len(stored),
                  cell(stored, 1, "ms", 0), cell(empty, 1, "ms", 0))
                 + ratio_cells(stored, empty, STORED_START_LIMIT))
-    batch = {name: field(path("batch-%s.txt" % name), "wall_ms")
-             for name in ("brevikon", "brevikon-keyfile", "mpop-keyring", "mpop", "raw")}
     # Like against like: each client's secret in the session's keyring, then each in a file of
     # its own. The keyring's lookup alone (a bus connection and an encrypted session) takes
     # longer than mpop's whole run with its password in its file: that row has no goal.
-    for mine, other, label, limit in (
-            ("brevikon", "mpop-keyring", "key in the keyring, vs `mpop --auth-only` with its "
-             "password in the same keyring", BATCH_LIMIT),
-            ("brevikon-keyfile", "mpop", "key in its key file (no session bus), vs "
-             "`mpop --auth-only` with its password in its configuration file", BATCH_LIMIT),
-            ("brevikon", "mpop", "key in the keyring, vs `mpop --auth-only` with its password "
-             "in its configuration file (no goal)", None),
-            ("brevikon-keyfile", "raw", "key in its key file, vs the raw-socket client", None)):
-        rows.append(("`brevikon --batch`, real time from start to end, peer answering at once "
-                     "(%d rounds), %s" % (len(batch[mine]), label),
-                     cell(batch[mine], 1, "ms", 2), cell(batch[other], 1, "ms", 2))
-                    + ratio_cells(batch[mine], batch[other], limit))
+    return rows + batch_rows(path, "`brevikon --batch`, real time from start to end, peer "
+                             "answering at once", (
+        ("brevikon", "mpop-keyring", "key in the keyring, vs `mpop --auth-only` with its "
+         "password in the same keyring", BATCH_LIMIT),
+        ("brevikon-keyfile", "mpop", "key in its key file (no session bus), vs "
+         "`mpop --auth-only` with its password in its configuration file", BATCH_LIMIT),
+        ("brevikon", "mpop", "key in the keyring, vs `mpop --auth-only` with its password "
+         "in its configuration file (no goal)", None),
+        ("brevikon-keyfile", "raw", "key in its key file, vs the raw-socket client", None)))
+
+
+def batch_rows(path, heading, pairs):
+    """Rows of process_wall's real times: (client, other client, label, goal) each."""
+    rows = []
+    for mine, other, label, limit in pairs:
+        wall = [field(path("batch-%s.txt" % name), "wall_ms") for name in (mine, other)]
+        rows.append(("%s (%d rounds), %s" % (heading, len(wall[0]), label),
+                     cell(wall[0], 1, "ms", 2), cell(wall[1], 1, "ms", 2))
+                    + ratio_cells(wall[0], wall[1], limit))
     return rows
+
+
+def tls_rows(path):
+    """The rows over POP3S, where the run had them (--tls)."""
+    if not os.path.exists(path("okbox-brevikon-tls.txt")):
+        return []
+    rows = []
+    mine = field(path("okbox-brevikon-tls.txt"), "cpu_ms")
+    theirs = field(path("okbox-floor-tls.txt"), "cpu_ms")
+    rows.append(("TLS (POP3S): CPU time of the whole process from OK to the \"Success\" box, "
+                 "local Dovecot (%d rounds), vs the floor with the same TLS (GnuTLS)" % len(mine),
+                 cell(mine, 1, "ms", 2), cell(theirs, 1, "ms", 2))
+                + ratio_cells(mine, theirs, OK_TO_BOX_LIMIT))
+    return rows + batch_rows(path, "TLS (POP3S): `brevikon --batch`, real time from start to "
+                             "end, local Dovecot", (
+        ("brevikon-tls", "mpop-tls-keyring", "key in the keyring, vs `mpop --auth-only` with TLS "
+         "and its password in the same keyring", BATCH_LIMIT),
+        ("brevikon-tls-keyfile", "mpop-tls", "key in its key file (no session bus), vs "
+         "`mpop --auth-only` with TLS and its password in its configuration file", BATCH_LIMIT)))
 
 
 def main():
@@ -272,7 +300,7 @@ def main():
     path = lambda name: os.path.join(samples, name)
     machine = dict(line.rstrip("\n").split("=", 1) for line in open(path("machine.txt")))
     rows = (library_rows(path, machine) + look_rows(path) + login_rows(path, machine)
-            + profile_rows(path))
+            + profile_rows(path) + tls_rows(path))
 
     commit = " at commit %s" % machine["commit"] if machine.get("commit") else ""
     other = " (Brevikon: %s)" % machine["brevikon"] if machine.get("brevikon") else ""
@@ -282,6 +310,9 @@ def main():
              machine["nproc"], machine["arch"], machine["kernel"], machine["wxwidgets"],
              machine["dovecot"], machine["python"], machine["zenity"], machine["yad"],
              machine["openbox"], machine.get("mpop", "unknown")))
+    if machine.get("gnutls"):
+        print("With TLS: GnuTLS %s, the system's trust (with the run's own test root)."
+              % machine["gnutls"])
     print()
     print("| comparison | Brevikon | other | ratio | goal | met |")
     print("|---|---|---|---|---|---|")

@@ -5,7 +5,7 @@
 #
 #   bench/run-comparisons.sh [--rounds N] [--silent-rounds N] [--exchanges N] [--batch N]
 #                            [--build-dir DIR] [--no-build] [--brevikon PROGRAM]
-#                            [--wait S] [--settle MS] [--samples DIR]
+#                            [--wait S] [--settle MS] [--samples DIR] [--tls]
 #
 # The library, without a window:
 #   1. CPU time of one reply wait of S seconds (--wait, default 20) of CPop3Connection against a
@@ -42,6 +42,14 @@
 #      with the stored profile (its key in the session's keyring) and with a profile made
 #      without a session bus (its key in its key file, run without the bus); mpop with the
 #      password in the same keyring and in its configuration file.
+#   7. With --tls, the same over TLS from the first byte (POP3S), interleaved with the rest: a
+#      build of Brevikon with -DBREVIKON_TLS=pop3s (in DIR-tls) against a second private Dovecot
+#      that speaks POP3S, as pop3.veldra.example: its CPU time from OK to the box against the
+#      floor's TLS variant (bench/floor/PopLinkTls.cpp, GnuTLS), and `brevikon --batch` against
+#      `mpop --auth-only` with TLS (tls on, tls_starttls off), both with the system's trust, each
+#      secret stored both ways as in 6. The whole run then takes place inside the test trust
+#      (tests/tls/with-test-trust.sh): a private mount namespace in which the system's bundle of
+#      trusted roots holds the run's own test root and that name is on 127.0.0.1.
 #
 # Brevikon's profile for 4 and 5 comes from one typed log-in (xdotool) with "Save Password"
 # ticked, and is laid anew before each start. The programs are built in DIR (default
@@ -57,7 +65,8 @@ readonly brevikon_title="VELDRA Brevikon" floor_title="Brevikon floor"
 readonly zenity_title="zenity password" yad_title="yad form" box_title=Success
 readonly flood_lines=200000 silent_after_ms=1000 silent_window_s=8 timeout_s=30
 readonly login_programs=(brevikon floor)
-readonly batch_clients=(brevikon mpop-keyring brevikon-keyfile mpop raw)
+readonly tls_host=pop3.veldra.example
+batch_clients=(brevikon mpop-keyring brevikon-keyfile mpop raw)
 
 note() { printf 'run-comparisons: %s\n' "$*" >&2; }
 # Inside the session stderr goes to the log; fd 3, where it is open, to the terminal.
@@ -99,13 +108,16 @@ startup_command() {
     esac
 }
 
-# The dialog's title and the command line of a log-in program, with its profile laid.
-login_command() { # program
+# The dialog's title and the command line of a log-in program, with its profile laid; with
+# "tls", of its build with TLS.
+login_command() { # program [tls]
     if [ "$1" = brevikon ]; then
         lay_profile "$profile" "$scratch/profile-template"
         command=("$brevikon_title" "$brevikon")
+        [ -z "${2:-}" ] || command[1]=$tls_build/brevikon
     else
         command=("$floor_title" "$build/bench/floor/brevikon_floor")
+        [ -z "${2:-}" ] || command[1]=$tls_build/bench/floor/brevikon_floor_tls
     fi
 }
 
@@ -149,6 +161,18 @@ desktop_rounds() {
     printf '%s' "$POP3_BENCH_PASSWORD" | secret-tool store --label="mpop bench" \
         host 127.0.0.1 service pop3 user "$POP3_BENCH_USER" ||
         { note "the password for mpop could not be stored in the keyring" && return 1; }
+    # With TLS: the Dovecot that speaks POP3S, by its name, checked against the system's trust as
+    # Brevikon checks it (no tls_trust_file).
+    if [ -n "$tls_build" ]; then
+        mpoprc_tls=$scratch/mpoprc-tls mpoprc_tls_keyring=$scratch/mpoprc-tls-keyring
+        account=("account bench" "host $tls_host" "port ${tls_server##*:}" "auth user"
+            "user $POP3_BENCH_USER" "tls on" "tls_starttls off" "delivery mbox $scratch/mbox")
+        (umask 077 && printf '%s\n' "${account[@]}" "password $POP3_BENCH_PASSWORD" >"$mpoprc_tls" &&
+            printf '%s\n' "${account[@]}" >"$mpoprc_tls_keyring")
+        printf '%s' "$POP3_BENCH_PASSWORD" | secret-tool store --label="mpop bench tls" \
+            host "$tls_host" service pop3 user "$POP3_BENCH_USER" ||
+            { note "the password for mpop with TLS could not be stored in the keyring" && return 1; }
+    fi
 
     # One typed log-in leaves the profile that every later start of Brevikon finds: the focus is
     # on OK, two tabs further is the address, one more the password. A second one, without the
@@ -197,6 +221,16 @@ desktop_rounds() {
                 keep "okbox-$program-$server"
             done
         done
+        # The same against the Dovecot that speaks POP3S, each program's build with TLS.
+        for ((k = 0; k < 2; k++)); do
+            [ -n "$tls_build" ] || break
+            program=${login_programs[(round + k) % 2]}
+            login_command "$program" tls
+            line=$(BREVIKON_SERVER=$tls_server "$build/bench/ok_to_box" "${command[0]}" \
+                "$box_title" "$timeout_s" "${command[@]:1}" 2>>"$log") ||
+                { note "OK to box of $program over TLS failed" && return 1; }
+            keep "okbox-$program-tls"
+        done
         # Enter in the password field (the focus is on OK; three tabs further) against Enter on OK
         # above.
         login_command brevikon
@@ -214,22 +248,30 @@ desktop_rounds() {
         # such as env in front of it would be timed with it.
         for ((k = 0; k < ${#batch_clients[@]}; k++)); do
             client=${batch_clients[(round + k) % ${#batch_clients[@]}]}
-            batch_start=(env)
+            batch_start=(env) address=127.0.0.1:$instant_port
             case $client in
-            brevikon)
+            brevikon | brevikon-tls)
                 lay_profile "$profile" "$scratch/profile-template"
                 batch_command=("$brevikon" --batch)
                 ;;
-            brevikon-keyfile)
+            brevikon-keyfile | brevikon-tls-keyfile)
                 lay_profile "$profile" "$scratch/profile-keyfile-template"
                 batch_start+=(-u DBUS_SESSION_BUS_ADDRESS)
                 batch_command=("$brevikon" --batch)
                 ;;
             mpop) batch_command=(mpop -C "$mpoprc" --auth-only bench) ;;
             mpop-keyring) batch_command=(mpop -C "$mpoprc_keyring" --auth-only bench) ;;
+            mpop-tls) batch_command=(mpop -C "$mpoprc_tls" --auth-only bench) ;;
+            mpop-tls-keyring) batch_command=(mpop -C "$mpoprc_tls_keyring" --auth-only bench) ;;
             raw) batch_command=("$build/bench/pop3_exchange" raw 127.0.0.1 "$instant_port" 1) ;;
             esac
-            batch_start+=("BREVIKON_SERVER=127.0.0.1:$instant_port" "$build/bench/process_wall")
+            case $client in
+            *-tls*)
+                address=$tls_server
+                [ "${client%%-*}" != brevikon ] || batch_command[0]=$tls_build/brevikon
+                ;;
+            esac
+            batch_start+=("BREVIKON_SERVER=$address" "$build/bench/process_wall")
             line=$("${batch_start[@]}" "${batch_command[@]}" 2>>"$log") ||
                 { note "the batch log-in of $client failed" && return 1; }
             keep "batch-$client"
@@ -251,7 +293,8 @@ desktop_rounds() {
 if [ "${1:-}" = __desktop_rounds ]; then
     shift
     build=$1 brevikon=$2 samples=$3 scratch=$4 rounds=$5 silent_rounds=$6 settle_ms=$7
-    dovecot_server=$8
+    dovecot_server=$8 tls_build=$9 tls_server=${10}
+    [ -z "$tls_build" ] || batch_clients+=(brevikon-tls mpop-tls-keyring brevikon-tls-keyfile mpop-tls)
     flood_pid='' instant_pid=''
     desktop_programs=(brevikon floor same zenity yad)
     dialog_program=$(dirname -- "$brevikon")/brevikon-dialog
@@ -264,9 +307,10 @@ fi
 
 # --- options ------------------------------------------------------------------------------------
 
-build=$repo/build-bench build_programs=1 samples='' brevikon=''
+build=$repo/build-bench build_programs=1 samples='' brevikon='' tls=''
 rounds=3 silent_rounds='' exchanges=200 batch=10 wait_s=20 settle_ms=500
 python=${PYTHON:-python3}
+arguments=("$@")
 usage() {
     sed -n '6,8s/^# \{0,1\}//p' "$0" >&2
     exit 2
@@ -275,7 +319,7 @@ number() {
     [[ $2 =~ ^[1-9][0-9]*$ ]] || { echo "run-comparisons: $1 wants a number" >&2 && exit 2; }
 }
 while [ $# -gt 0 ]; do
-    [ $# -ge 2 ] || [ "$1" = --no-build ] || usage
+    [ $# -ge 2 ] || [ "$1" = --no-build ] || [ "$1" = --tls ] || usage
     case $1 in
     --build-dir) build=$2 ;;
     --brevikon) brevikon=$2 ;;
@@ -287,6 +331,7 @@ while [ $# -gt 0 ]; do
     --wait) number "$1" "$2" && wait_s=$2 ;;
     --settle) number "$1" "$2" && settle_ms=$2 ;;
     --no-build) build_programs='' && shift && continue ;;
+    --tls) tls=1 && shift && continue ;;
     *) usage ;;
     esac
     shift 2
@@ -295,8 +340,18 @@ silent_rounds=${silent_rounds:-$rounds}
 [ "$silent_rounds" -le "$rounds" ] || silent_rounds=$rounds
 build=$(realpath -m -- "$build")
 brevikon=$(realpath -m -- "${brevikon:-$build/brevikon}")
+tls_build=''
+if [ -n "$tls" ]; then
+    tls_build=$build-tls
+    # The whole run inside the test trust, where both programs trust the run's own root through
+    # the system's bundle and the server's name is on 127.0.0.1.
+    if [ -z "${BREVIKON_TEST_PKI:-}" ]; then
+        exec "$repo/tests/tls/with-test-trust.sh" -- bash "$repo/bench/run-comparisons.sh" \
+            "${arguments[@]}"
+    fi
+fi
 for tool in dovecot "$python" Xvfb dbus-run-session gnome-keyring-daemon openbox xprop xdotool \
-    zenity yad mpop secret-tool cmake; do
+    zenity yad mpop secret-tool cmake ${tls:+certtool openssl}; do
     command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null ||
         { note "$tool is not installed (scripts/deps.sh bench)" && exit 1; }
 done
@@ -308,6 +363,7 @@ cleanup() {
     local status=$?
     if [ -n "$wait_pid" ]; then kill "$wait_pid" 2>/dev/null || true; fi
     "$repo/scripts/pop3-sandbox.sh" stop "$scratch/dovecot" || true
+    [ -z "$tls_build" ] || "$repo/scripts/pop3-sandbox.sh" stop "$scratch/dovecot-tls" || true
     rm -rf -- "$scratch"
     exit "$status"
 }
@@ -337,7 +393,23 @@ if [ -n "$build_programs" ]; then
         exit 1
     fi
 fi
-for program in "${programs[@]/#/$build/}" "$brevikon"; do
+# With TLS: Brevikon and the floor's TLS variant in a build of their own, with TLS from the first
+# byte.
+tls_programs=(brevikon bench/floor/brevikon_floor_tls)
+if [ -n "$tls_build" ] && [ -n "$build_programs" ]; then
+    note "building the POP3S build in $tls_build"
+    configure=(-DBREVIKON_BENCH=ON -DBREVIKON_TLS=pop3s)
+    [ -f "$tls_build/CMakeCache.txt" ] || configure+=(-DBREVIKON_TESTS=OFF)
+    if ! { cmake -S "$repo" -B "$tls_build" "${configure[@]}" &&
+        cmake --build "$tls_build" -j"$(nproc)" --target "${tls_programs[@]##*/}"; } \
+        >"$scratch/build-tls.log" 2>&1; then
+        tail -n 30 "$scratch/build-tls.log" >&2
+        note "the POP3S build failed; scripts/deps.sh bench installs what the benchmarks need"
+        exit 1
+    fi
+fi
+[ -n "$tls_build" ] || tls_programs=()
+for program in "${programs[@]/#/$build/}" "$brevikon" "${tls_programs[@]/#/$tls_build/}"; do
     [ -x "$program" ] || { note "$program is not built" && exit 1; }
 done
 
@@ -355,6 +427,7 @@ version() { dpkg-query -W -f '${Version}' "$1" 2>/dev/null || echo unknown; }
     echo "openbox=$(version openbox)"
     echo "mpop=$(version mpop)"
     echo "wxwidgets=$(version libwxgtk3.2-1)"
+    [ -z "$tls_build" ] || echo "gnutls=$(version libgnutls30)"
     echo "build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")"
     echo "commit=$(git -C "$repo" describe --always --dirty 2>/dev/null || true)"
     [ "$brevikon" = "$build/brevikon" ] || echo "brevikon=$brevikon"
@@ -379,6 +452,15 @@ export POP3_BENCH_PASSWORD
 # The password goes in on standard input, not on a command line.
 port=$("$repo/scripts/pop3-sandbox.sh" start "$scratch/dovecot" --users-stdin --owner $$ \
     <<<"$POP3_BENCH_USER:$POP3_BENCH_PASSWORD")
+# With TLS a second Dovecot, with the same account, speaks POP3S with the test root's certificate.
+tls_server=''
+if [ -n "$tls_build" ]; then
+    tls_port=$("$repo/scripts/pop3-sandbox.sh" start "$scratch/dovecot-tls" --users-stdin \
+        --owner $$ --tls-cert "$BREVIKON_TEST_PKI/server.pem" \
+        --tls-key "$BREVIKON_TEST_PKI/server-key.pem" --pop3s \
+        <<<"$POP3_BENCH_USER:$POP3_BENCH_PASSWORD")
+    tls_server=$tls_host:$tls_port
+fi
 
 exchange() { # client count
     case $1 in
@@ -397,19 +479,22 @@ for ((done_rounds = 0, b = 0; done_rounds < exchanges; done_rounds += batch, b++
     done
 done
 
-# --- 3 to 5: the whole programs on one display ----------------------------------------------------
+# --- 3 to 7: the whole programs on one display ----------------------------------------------------
 
-note "3-5: $rounds rounds of start-ups and log-ins ($silent_rounds with the silent wait) on one display"
+last_step=5
+[ -z "$tls_build" ] || last_step=7
+note "3-$last_step: $rounds rounds of start-ups and log-ins ($silent_rounds with the silent wait) on one display"
 # From a copy: bash reads a script as it goes, and the run takes minutes.
 cp -- "$repo/tests/support/desktop-session.sh" "$scratch/desktop-session.sh"
 if ! bash "$scratch/desktop-session.sh" bash "$repo/bench/run-comparisons.sh" \
     __desktop_rounds "$build" "$brevikon" "$samples" "$scratch" "$rounds" "$silent_rounds" \
-    "$settle_ms" "127.0.0.1:$port" 3>&2 2>>"$samples/desktop.log"; then
+    "$settle_ms" "127.0.0.1:$port" "$tls_build" "$tls_server" 3>&2 2>>"$samples/desktop.log"; then
     note "a round failed:"
     tail -n 20 "$samples/desktop.log" >&2
     exit 1
 fi
 "$repo/scripts/pop3-sandbox.sh" stop "$scratch/dovecot"
+[ -z "$tls_build" ] || "$repo/scripts/pop3-sandbox.sh" stop "$scratch/dovecot-tls"
 
 note "waiting for the reply wait of step 1 to end"
 wait "$wait_pid" || { note "the reply wait failed: $(cat "$samples/wait.txt")" && exit 1; }

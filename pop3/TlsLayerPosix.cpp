@@ -2,6 +2,8 @@
 // bundle /etc/ssl/certs/ca-certificates.crt, which GnuTLS was built to read).
 #include "TlsLayer.h"
 
+#include "TrustBundlePosix.h"
+
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 
@@ -41,9 +43,8 @@ bool NotNow(int result) {
 // the deadline with all of it held.
 constexpr std::size_t kHandshakeBytes = 256 * 1024;
 
-// Why the check refused the server's certificate.
-std::string CertificateFailure(gnutls_session_t session) {
-    const unsigned status = gnutls_session_get_verify_cert_status(session);
+// Why the check refused the server's certificate, by the status of the check.
+std::string CertificateFailure(unsigned status) {
     constexpr unsigned kUntrusted = GNUTLS_CERT_SIGNER_NOT_FOUND | GNUTLS_CERT_SIGNER_NOT_CA |
                                     GNUTLS_CERT_REVOKED | GNUTLS_CERT_INSECURE_ALGORITHM |
                                     GNUTLS_CERT_SIGNATURE_FAILURE;
@@ -68,9 +69,15 @@ std::string CertificateFailure(gnutls_session_t session) {
 } // namespace
 
 struct TlsLayer::Session {
+    static int VerifyServer(gnutls_session_t session);
+
     gnutls_certificate_credentials_t credentials = nullptr;
     gnutls_session_t session = nullptr;
     winsock::SOCKET socket = winsock::INVALID_SOCKET;
+    // The check of the server during the handshake: for whom, and what it found.
+    const char* identity = nullptr;
+    unsigned status = 0;
+    bool trustUnread = false;
     std::size_t handshakeLeft = kHandshakeBytes; // SIZE_MAX once the handshake is done
 
     // Reads from the socket, no more than handshakeLeft allows.
@@ -102,6 +109,27 @@ struct TlsLayer::Session {
     }
 };
 
+// The check GnuTLS makes with a name given to gnutls_session_set_verify_cert (the chain, the name,
+// the key's purpose), against the roots of the system's trust that can matter for this server,
+// which are read only now that its certificates are known.
+int TlsLayer::Session::VerifyServer(gnutls_session_t session) {
+    auto* self = static_cast<Session*>(gnutls_session_get_ptr(session));
+    unsigned count = 0;
+    const gnutls_datum_t* peers = gnutls_certificate_get_peers(session, &count);
+    if (AddTrustFor(self->credentials, peers, peers ? count : 0) < 0) {
+        self->trustUnread = true;
+        return GNUTLS_E_CERTIFICATE_ERROR;
+    }
+    gnutls_typed_vdata_st checks[2] = {};
+    checks[0].type = GNUTLS_DT_DNS_HOSTNAME;
+    checks[0].data = reinterpret_cast<unsigned char*>(const_cast<char*>(self->identity));
+    checks[1].type = GNUTLS_DT_KEY_PURPOSE_OID;
+    checks[1].data = reinterpret_cast<unsigned char*>(const_cast<char*>(GNUTLS_KP_TLS_WWW_SERVER));
+    if (gnutls_certificate_verify_peers(session, checks, 2, &self->status) < 0)
+        return GNUTLS_E_CERTIFICATE_ERROR;
+    return self->status == 0 ? 0 : GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR;
+}
+
 TlsLayer::TlsLayer() = default;
 
 TlsLayer::~TlsLayer() {
@@ -131,26 +159,25 @@ bool TlsLayer::Start(winsock::SOCKET socket, const char* host, Clock::time_point
         inet_ntop(AF_INET, &address, dotted, sizeof dotted);
     const char* identity = isAddress ? dotted : host;
 
-    const char* failedStep = nullptr;
     int result = gnutls_certificate_allocate_credentials(&session->credentials);
-    if (result >= 0 && gnutls_certificate_set_x509_system_trust(session->credentials) < 0)
-        failedStep = "the system's trusted certificates could not be read";
-    if (result >= 0 && !failedStep)
+    if (result >= 0)
         result = gnutls_init(&session->session, GNUTLS_CLIENT);
-    if (result >= 0 && !failedStep)
+    if (result >= 0)
         result = gnutls_set_default_priority_append(session->session, kVersions, nullptr, 0);
-    if (result >= 0 && !failedStep)
+    if (result >= 0)
         result =
             gnutls_credentials_set(session->session, GNUTLS_CRD_CERTIFICATE, session->credentials);
-    if (result >= 0 && !failedStep && !isAddress)
+    if (result >= 0 && !isAddress)
         result = gnutls_server_name_set(session->session, GNUTLS_NAME_DNS, host, std::strlen(host));
-    if (failedStep || result < 0) {
-        SetFailure("TLS could not be set up: ", failedStep ? failedStep : gnutls_strerror(result));
+    if (result < 0) {
+        SetFailure("TLS could not be set up: ", gnutls_strerror(result));
         return false;
     }
     // The chain against the system's trust and the certificate against the name, both during
     // the handshake: a server that fails either gets no byte of ours.
-    gnutls_session_set_verify_cert(session->session, identity, 0);
+    session->identity = identity;
+    gnutls_session_set_ptr(session->session, session.get());
+    gnutls_session_set_verify_function(session->session, Session::VerifyServer);
     gnutls_transport_set_ptr2(session->session, session.get(),
                               reinterpret_cast<gnutls_transport_ptr_t>(socket));
     gnutls_transport_set_pull_function(session->session, &Session::Pull);
@@ -176,8 +203,11 @@ bool TlsLayer::Start(winsock::SOCKET socket, const char* host, Clock::time_point
     }
     SetBlockingMode(socket, true);
     if (result != GNUTLS_E_SUCCESS) {
-        if (result == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR)
-            SetFailure(CertificateFailure(session->session).c_str());
+        if (session->trustUnread)
+            SetFailure("TLS could not be set up: ",
+                       "the system's trusted certificates could not be read");
+        else if (result == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR)
+            SetFailure(CertificateFailure(session->status).c_str());
         else
             SetFailure("the TLS handshake failed: ",
                        session->handshakeLeft == 0 ? "the server sent more than a handshake holds"

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,16 +11,6 @@ namespace floorbench {
 namespace {
 
 constexpr std::string_view kMarker = "+OK";
-
-bool SendAll(int socket, const std::string& bytes) {
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 int Connect(const Server& server) {
     addrinfo hints{};
@@ -52,9 +41,9 @@ bool AwaitOk(LineReader& reader) {
     return false;
 }
 
-bool Command(int socket, LineReader& reader, std::string line) {
+bool Command(Link& link, LineReader& reader, std::string line) {
     line += "\r\n";
-    const bool answered = SendAll(socket, line) && AwaitOk(reader);
+    const bool answered = link.SendAll(line) && AwaitOk(reader);
     explicit_bzero(line.data(), line.size()); // it may hold the password
     return answered;
 }
@@ -89,23 +78,18 @@ bool LineReader::Fill(Clock::time_point deadline) {
         m_begin = 0;
         m_end = kept;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd readable{m_socket, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) != 1)
-        return false;
-    const ssize_t n = ::recv(m_socket, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
-    if (n <= 0)
-        return false;
-    m_end += static_cast<std::size_t>(n);
-    return true;
+    const std::size_t n =
+        m_link.Receive(m_buffer.data() + m_end, m_buffer.size() - m_end, deadline);
+    m_end += n;
+    return n > 0;
 }
 
 bool ServerFromEnvironment(Server& server) {
     const char* value = std::getenv("BREVIKON_SERVER");
-    std::string text = value && *value ? value : "127.0.0.1:110";
+    std::string text = value && *value ? value : "127.0.0.1";
     const auto colon = text.rfind(':');
     server.host = text.substr(0, colon);
-    server.port = colon == std::string::npos ? "110" : text.substr(colon + 1);
+    server.port = colon == std::string::npos ? kDefaultPort : text.substr(colon + 1);
     const long port = std::strtol(server.port.c_str(), nullptr, 10);
     return !server.host.empty() && port > 0 && port < 65536 &&
            server.port.find_first_not_of("0123456789") == std::string::npos;
@@ -116,11 +100,17 @@ LoginResult BlockingLogin(const Server& server, const std::string& user,
     const int socket = Connect(server);
     if (socket < 0)
         return LoginResult::NoConnection;
-    LineReader reader(socket);
-    const bool loggedIn = AwaitOk(reader) && Command(socket, reader, "USER " + user) &&
-                          Command(socket, reader, "PASS " + password) &&
-                          Command(socket, reader, "QUIT");
+    const auto link =
+        OpenLink(socket, server.host, Clock::now() + std::chrono::seconds(kReplySeconds));
+    bool loggedIn = false;
+    if (link) {
+        LineReader reader(*link);
+        loggedIn = AwaitOk(reader) && Command(*link, reader, "USER " + user) &&
+                   Command(*link, reader, "PASS " + password) && Command(*link, reader, "QUIT");
+    }
     ::close(socket);
+    if (!link)
+        return LoginResult::NoConnection;
     return loggedIn ? LoginResult::LoggedIn : LoginResult::Failed;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,30 @@ using Clock = std::chrono::steady_clock;
 // Seconds each reply may take, as in Brevikon's own log-in.
 constexpr int kReplySeconds = 20;
 
-// Reads lines ended by CR LF from a socket: recv into one buffer, scan for CR LF, take each line
+// The bytes to and from the server over a connected socket: the socket itself, or a TLS session
+// over it. One kind per floor program, picked by CMake: PopLinkPlain.cpp or PopLinkTls.cpp.
+class Link {
+public:
+    virtual ~Link() = default;
+    // Waits until bytes come, then takes up to `size` of them into `data`: their count (> 0), or
+    // 0 when the peer closed, a call failed or the deadline passed first.
+    virtual std::size_t Receive(char* data, std::size_t size, Clock::time_point deadline) = 0;
+    virtual bool SendAll(const std::string& bytes) = 0;
+};
+
+// The link over `socket`, connected to `host`, made by `deadline`; null when it cannot be made
+// (with TLS: the handshake failed, or the server is not trusted for `host`).
+std::unique_ptr<Link> OpenLink(int socket, const std::string& host, Clock::time_point deadline);
+
+// The port a server address without one means: 110, or 995 for TLS from the first byte.
+extern const char* const kDefaultPort;
+
+// Reads lines ended by CR LF from a link: receive into one buffer, scan for CR LF, take each line
 // by moving an offset. The rest moves to the front only when the buffer is full; of a line longer
 // than the buffer only the part after the last full buffer is returned.
 class LineReader {
 public:
-    explicit LineReader(int socket) : m_socket(socket) {}
+    explicit LineReader(Link& link) : m_link(link) {}
 
     // The next line, without its CR LF, valid until the next call; false when the peer closed,
     // a call failed or the deadline passed first.
@@ -30,7 +49,7 @@ public:
 private:
     bool Fill(Clock::time_point deadline);
 
-    int m_socket;
+    Link& m_link;
     std::array<char, 65536> m_buffer{};
     std::size_t m_begin = 0;   // where the next line starts
     std::size_t m_end = 0;     // end of the bytes received
@@ -39,7 +58,7 @@ private:
 
 enum class LoginResult { LoggedIn, NoConnection, Failed };
 
-// Where to log in: BREVIKON_SERVER ("host" or "host:port"), else 127.0.0.1 port 110.
+// Where to log in: BREVIKON_SERVER ("host" or "host:port"), else 127.0.0.1 at kDefaultPort.
 struct Server {
     std::string host;
     std::string port;
