@@ -25,9 +25,19 @@ die() {
 if [ "${1:-}" = --inside ]; then
     pki=$2 uid=$3 gid=$4
     shift 4
+    mounted=()
     for pair in "bundle.crt $bundle" "hosts $hosts"; do
         mount -o bind,ro -- "$pki/${pair%% *}" "${pair#* }" ||
             die "cannot mount the test's ${pair%% *} over ${pair#* }"
+        mounted+=("${pair#* }")
+        # In a chroot the namespace's mounts could not be made private as a whole (the root is no
+        # mount point there): a mount that is shared would show outside too, so it is taken back.
+        if awk -v at="${pair#* }" '$5 == at && / shared:/ { found = 1 } END { exit !found }' \
+            /proc/self/mountinfo; then
+            umount -- "${mounted[@]}"
+            die "the test's files would show outside the namespace: ${pair#* } lies on a shared" \
+                "mount that this chroot cannot make private"
+        fi
     done
     export BREVIKON_TEST_PKI=$pki
     [ -z "$uid" ] || exec unshare --user --map-user="$uid" --map-group="$gid" -- "$@"
@@ -49,8 +59,13 @@ done
 command -v unshare >/dev/null || die "unshare is not installed (Debian: util-linux)"
 # A mount namespace of our own needs root with CAP_SYS_ADMIN, or a user namespace of our own.
 as_root="not root"
-if [ "$(id -u)" -eq 0 ] && as_root=$(unshare --mount true 2>&1); then
+if [ "$(id -u)" -eq 0 ] && as_root=$(unshare --mount --propagation private true 2>&1); then
     enter=(unshare --mount --propagation private) uid='' gid=''
+elif [ "$(id -u)" -eq 0 ] && [[ $as_root == *"cannot change root filesystem propagation"* ]] &&
+    unshare --mount --propagation unchanged true 2>/dev/null; then
+    # A chroot: its root is no mount point, so the namespace keeps the propagation it inherits;
+    # the mounts inside check that none of theirs is shared.
+    enter=(unshare --mount --propagation unchanged) uid='' gid=''
 elif as_user=$(unshare --map-root-user --mount true 2>&1); then
     enter=(unshare --map-root-user --mount --propagation private) uid=$(id -u) gid=$(id -g)
 else
