@@ -3,7 +3,7 @@
 # and beside a Dovecot that speaks the build's TLS (with-dovecot.sh): starts the servers of
 # tls_peer.py twice, TLS from the first byte and after STLS, runs the test program against them
 # and then checks their logs: the trusted servers got USER, no other server ever did, every
-# session that went through ended with the client's close notice, and the server name went out
+# session that carried commands ended with the client's close notice, and the server name went out
 # for names only, never for an address.
 #   tls-test.sh <brevikon_tls_test.exe> <brevikon.exe>
 set -euo pipefail
@@ -57,7 +57,14 @@ done
 # The log-ins that did go through show that the logs would tell.
 grep -q USER "$dir"/first/trusted.log "$dir"/stls/trusted.log ||
     { echo "FAIL: no trusted server got USER: the logs show nothing" >&2; status=1; }
-if grep -q -- '^-- cut' "$dir"/*/trusted.log "$dir"/*/byte-records.log ||
+# A session the client refused after the handshake (the trusted server under a name it does not
+# carry) sent no command and may end without one: the client owes an untrusted server nothing.
+cut_after_commands() {
+    awk 'FNR == 1 { commands = 0 }
+         /^-- / { if ($0 == "-- cut" && commands) found = 1; commands = 0; next }
+         { commands = 1 } END { exit !found }' "$@"
+}
+if cut_after_commands "$dir"/*/trusted.log || cut_after_commands "$dir"/*/byte-records.log ||
     ! grep -q -- '^-- close notice' "$dir/first/trusted.log"; then
     echo "FAIL: a session did not end with the client's close notice" >&2
     status=1
