@@ -1,6 +1,7 @@
 // CPop3Connection: the TCP connection, its line transport and the reply wait.
 #include "CPop3Connection.h"
 
+#include "SocketWait.h"
 #include "framework/HostLookup.h"
 #include "framework/Wipe.h"
 
@@ -26,13 +27,8 @@ bool Contains(std::string_view text, std::string_view marker) {
     return text.find(marker) != std::string_view::npos;
 }
 
-// What is left of the time until `deadline`, in whole milliseconds rounded up, for a wait.
-int MillisecondsUntil(CPop3Connection::Clock::time_point deadline) {
-    const auto remaining =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - CPop3Connection::Clock::now())
-            .count();
-    return static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX));
-}
+using socket_wait::AwaitSocket;
+using socket_wait::MillisecondsUntil;
 
 CPop3Connection::Clock::time_point DeadlineIn(int seconds) {
     return CPop3Connection::Clock::now() + std::chrono::seconds(std::max(seconds, 0));
@@ -58,17 +54,6 @@ void CPop3Connection::Clear() {
     m_status = 0;
     m_recvBuf.Clear();
     m_peerClosed = false;
-}
-
-bool CPop3Connection::AwaitSocket(winsock::SOCKET socket, short events,
-                                  Clock::time_point deadline) {
-    for (;;) {
-        const int ready = winsock::WaitForSocket(socket, events, MillisecondsUntil(deadline));
-        if (ready > 0)
-            return true;
-        if ((ready < 0 && errno != EINTR) || Clock::now() >= deadline)
-            return false;
-    }
 }
 
 int CPop3Connection::Connect(const char* host, int port, int seconds, Layer layer) {
@@ -356,13 +341,11 @@ int CPop3Connection::Receive() {
 }
 
 int CPop3Connection::SetNonBlocking() {
-    winsock::u_long nonBlocking = 1;
-    return winsock::ioctlsocket(m_socket, winsock::FIONBIO_CMD, &nonBlocking);
+    return socket_wait::SetBlocking(m_socket, false);
 }
 
 int CPop3Connection::SetBlocking() {
-    winsock::u_long nonBlocking = 0;
-    return winsock::ioctlsocket(m_socket, winsock::FIONBIO_CMD, &nonBlocking);
+    return socket_wait::SetBlocking(m_socket, true);
 }
 
 void CPop3Connection::Close() {

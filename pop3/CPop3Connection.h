@@ -82,9 +82,6 @@ public:
     winsock::SOCKET Socket() const { return m_socket; }
 
 private:
-    // Waits until `socket` is ready for `events`, or has failed, or the deadline has passed;
-    // true when it is ready.
-    static bool AwaitSocket(winsock::SOCKET socket, short events, Clock::time_point deadline);
     // Points m_host at the host entry of m_hostCopy, looked up by `deadline` where it is a name;
     // 0, or kHostUnknown.
     int LookUp(Clock::time_point deadline);

@@ -2,6 +2,7 @@
 // bundle /etc/ssl/certs/ca-certificates.crt, which GnuTLS was built to read).
 #include "TlsLayer.h"
 
+#include "SocketWait.h"
 #include "TrustBundlePosix.h"
 
 #include <gnutls/gnutls.h>
@@ -11,7 +12,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
@@ -21,16 +21,7 @@ namespace {
 // TLS 1.2 and 1.3 only, on top of the library's (and the system's) secure defaults.
 constexpr char kVersions[] = "-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
 
-int MillisecondsUntil(TlsLayer::Clock::time_point deadline) {
-    const auto remaining =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - TlsLayer::Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX));
-}
-
-void SetBlockingMode(winsock::SOCKET socket, bool blocking) {
-    winsock::u_long nonBlocking = blocking ? 0 : 1;
-    winsock::ioctlsocket(socket, winsock::FIONBIO_CMD, &nonBlocking);
-}
+using socket_wait::SetBlocking;
 
 // Whether a result of the record layer only means "not now".
 bool NotNow(int result) {
@@ -184,24 +175,23 @@ bool TlsLayer::Start(winsock::SOCKET socket, const char* host, Clock::time_point
     gnutls_transport_set_pull_timeout_function(session->session, &Session::PullTimeout);
     gnutls_handshake_set_timeout(session->session, 0); // the deadline bounds it
 
-    SetBlockingMode(socket, false);
+    SetBlocking(socket, false);
     for (;;) {
         result = gnutls_handshake(session->session);
         if (result == GNUTLS_E_SUCCESS || !NotNow(result))
             break;
         const short events = gnutls_record_get_direction(session->session) ? POLLOUT : POLLIN;
-        const int ready = winsock::WaitForSocket(socket, events, MillisecondsUntil(deadline));
-        if (ready < 0 && errno != EINTR) {
-            result = GNUTLS_E_PULL_ERROR;
-            break;
-        }
-        if (ready == 0 && Clock::now() >= deadline) {
-            SetBlockingMode(socket, true);
+        if (socket_wait::AwaitSocket(socket, events, deadline))
+            continue;
+        if (Clock::now() >= deadline) {
+            SetBlocking(socket, true);
             SetFailure("the TLS handshake did not end in time");
             return false;
         }
+        result = GNUTLS_E_PULL_ERROR;
+        break;
     }
-    SetBlockingMode(socket, true);
+    SetBlocking(socket, true);
     if (result != GNUTLS_E_SUCCESS) {
         if (session->trustUnread)
             SetFailure("TLS could not be set up: ",
@@ -258,8 +248,8 @@ void TlsLayer::End() {
     // The close notice goes out if there is room for it now; nothing waits for the server. The
     // records are encrypted from the caller's buffers, so the plaintext the session saw lies in
     // the caller's areas, which the caller wipes.
-    SetBlockingMode(m_session->socket, false);
+    SetBlocking(m_session->socket, false);
     gnutls_bye(m_session->session, GNUTLS_SHUT_WR);
-    SetBlockingMode(m_session->socket, true);
+    SetBlocking(m_session->socket, true);
     m_session.reset();
 }

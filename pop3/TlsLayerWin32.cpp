@@ -6,12 +6,12 @@
 #include "TlsLayer.h"
 
 #include "ReplyWait.h"
+#include "SocketWait.h"
 #include "TlsSchannelWin32.h"
 #include "framework/Wipe.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -41,27 +41,8 @@ constexpr DWORD kContextRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETEC
 constexpr char kHandshakeFailed[] = "the TLS handshake failed: ";
 constexpr char kSetUpFailed[] = "TLS could not be set up: ";
 
-int MillisecondsUntil(TlsLayer::Clock::time_point deadline) {
-    const auto remaining =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - TlsLayer::Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX));
-}
-
-// Waits until `socket` is ready for `events` or has failed, by `deadline`; true when it is.
-bool AwaitSocket(SOCKET socket, short events, TlsLayer::Clock::time_point deadline) {
-    for (;;) {
-        const int ready = winsock::WaitForSocket(socket, events, MillisecondsUntil(deadline));
-        if (ready > 0)
-            return true;
-        if ((ready < 0 && errno != EINTR) || TlsLayer::Clock::now() >= deadline)
-            return false;
-    }
-}
-
-void SetBlocking(SOCKET socket, bool blocking) {
-    u_long nonBlocking = blocking ? 0 : 1;
-    ::ioctlsocket(socket, FIONBIO, &nonBlocking);
-}
+using socket_wait::AwaitSocket;
+using socket_wait::SetBlocking;
 
 const SecBuffer* FindBuffer(const SecBuffer* buffers, std::size_t count, unsigned long type) {
     for (std::size_t i = 0; i < count; ++i)
